@@ -1,0 +1,39 @@
+// Loading and unloading of the song, the sprite sheet, the font, the two text
+// shaders and the canvas. Load results are not examined: a missing file leaves
+// raylib's empty value in place and the game runs on.
+#include "app/assets.h"
+
+#include "app/canvas.h"
+#include "app/draw_sprite.h"
+#include "play/game_state.h"
+
+namespace {
+constexpr Color fontKeyColor{255, 0, 255, 255};
+}  // namespace
+
+void loadAssets() {
+  game.song = LoadMusicStream(songPath);
+  game.song.looping = false;
+  // Nothing is heard yet: the stream is fed only while a song runs.
+  PlayMusicStream(game.song);
+  game.spriteSheetImage = LoadImage(spriteSheetPath);
+  game.fontImage = ImageFromImage(game.spriteSheetImage, toRectangle(sheet::fontRegion));
+  game.spriteSheet = LoadTextureFromImage(game.spriteSheetImage);
+  game.pixelFont = LoadFontFromImage(game.fontImage, fontKeyColor, sheet::fontFirstCharacter);
+  game.maskShader = LoadShaderFromMemory(nullptr, maskShaderSource);
+  game.twoToneShader = LoadShaderFromMemory(nullptr, twoToneShaderSource);
+  game.canvas = LoadRenderTexture(static_cast<int>(canvasWidth), static_cast<int>(canvasHeight));
+  SetTextureFilter(game.canvas.texture, TEXTURE_FILTER_POINT);
+}
+
+// Not the reverse of loading: the images go first, the song last.
+void unloadAssets() {
+  UnloadImage(game.spriteSheetImage);
+  UnloadImage(game.fontImage);
+  UnloadFont(game.pixelFont);
+  UnloadTexture(game.spriteSheet);
+  UnloadShader(game.maskShader);
+  UnloadShader(game.twoToneShader);
+  UnloadRenderTexture(game.canvas);
+  UnloadMusicStream(game.song);
+}

@@ -1,0 +1,36 @@
+// Building and releasing the chart's heap copy, which the play code reads by index.
+#include "app/chart.h"
+
+#include <cstdlib>
+
+#include "play/game_state.h"
+
+ChartAllocator chartAllocator = std::calloc;
+
+const char* errorName(GameError error) {
+  switch (error) {
+    case GameError::OutOfMemory:
+      return "OutOfMemory";
+    case GameError::None:
+      break;
+  }
+  return "None";
+}
+
+GameError buildChart() {
+  void* storage = chartAllocator(chartNoteCount, sizeof(Note));
+  if (storage == nullptr) {
+    return GameError::OutOfMemory;
+  }
+  game.chart = static_cast<Note*>(storage);
+  for (std::size_t i = 0; i < chartNoteCount; ++i) {
+    game.chart[game.chartLength + i] = chartNotes[i];
+  }
+  game.chartLength += chartNoteCount;
+  return GameError::None;
+}
+
+void releaseChart() {
+  std::free(game.chart);
+  game.chart = nullptr;
+}

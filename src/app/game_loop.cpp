@@ -1,0 +1,84 @@
+// Start-up, frame loop and shutdown. The order of each list matters and is kept
+// exactly; the frame's duration comes from comparing GetTime readings.
+#include "app/game_loop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <raymath.h>
+
+#include "app/assets.h"
+#include "app/canvas.h"
+#include "app/chart.h"
+#include "play/game_state.h"
+
+Rectangle presentationRect(unsigned w, unsigned h) {
+  const unsigned scale = std::min(w / canvasWidth, h / canvasHeight);
+  const unsigned x = (w - canvasWidth * scale) / 2;
+  const unsigned y = (h - canvasHeight * scale) / 2;
+  return Rectangle{static_cast<float>(x), static_cast<float>(y),
+                   static_cast<float>(canvasWidth * scale), static_cast<float>(canvasHeight * scale)};
+}
+
+namespace {
+
+void startUp() {
+  SetTraceLogLevel(LOG_ERROR);
+  SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_VSYNC_HINT);
+  InitWindow(windowWidth, windowHeight, windowTitle);
+  SetWindowMinSize(static_cast<int>(canvasWidth), static_cast<int>(canvasHeight));
+  SetExitKey(KEY_NULL);
+  game.quitRequested = false;
+  game.screen = ScreenId::Title;
+  game.songRunning = false;
+  game.aboutOpen = false;
+  game.menuSelection = 0;
+  InitAudioDevice();
+  loadAssets();
+}
+
+void presentCanvas(unsigned w, unsigned h) {
+  BeginDrawing();
+  ClearBackground(BLACK);
+  // The negative height turns the render texture's picture the right way up.
+  const Rectangle source{0.0F, 0.0F, static_cast<float>(canvasWidth), -static_cast<float>(canvasHeight)};
+  DrawTexturePro(game.canvas.texture, source, presentationRect(w, h), Vector2Zero(), 0.0F, WHITE);
+  EndDrawing();
+}
+
+void runFrames() {
+  FrameClock clock;
+  while (!WindowShouldClose() && !game.quitRequested) {
+    const double now = GetTime();
+    const double dt = clock.tick(now);
+    const auto w = static_cast<unsigned>(GetScreenWidth());
+    const auto h = static_cast<unsigned>(GetScreenHeight());
+    BeginTextureMode(game.canvas);
+    ClearBackground(canvasClearColor);
+    frameStep(dt, now);
+    EndTextureMode();
+    presentCanvas(w, h);
+  }
+}
+
+void closeDevices() {
+  unloadAssets();
+  CloseAudioDevice();
+  CloseWindow();
+}
+
+}  // namespace
+
+int runGame() {
+  game = GameState{};
+  startUp();
+  const GameError error = buildChart();
+  if (error != GameError::None) {
+    closeDevices();
+    std::fprintf(stderr, "error: %s\n", errorName(error));
+    return 1;
+  }
+  runFrames();
+  releaseChart();
+  closeDevices();
+  return 0;
+}

@@ -1,0 +1,46 @@
+// The one GameState record and the screen changes.
+#include "play/game_state.h"
+
+GameState game{};
+
+void setScreen(double now, ScreenId screen) {
+  game.screen = static_cast<ScreenId>(static_cast<std::uint8_t>(screen) & 0x7U);
+  switch (game.screen) {
+    case ScreenId::Title:
+      game.aboutOpen = false;
+      game.menuSelection = 0;
+      break;
+    case ScreenId::LeavePlay:
+      game.leavePlayStartTime = now;
+      break;
+    case ScreenId::Play:
+    case ScreenId::EnterPlay:
+    case ScreenId::Results:
+      break;
+  }
+}
+
+void switchScreen(double now, ScreenId screen, bool startSong) {
+  setScreen(now, screen);
+  game.songRunning = startSong;
+  if (!startSong) {
+    // Stopping also rewinds, so the next play starts from the beginning.
+    StopMusicStream(game.song);
+    return;
+  }
+  game.nextNote = 0;
+  PlayMusicStream(game.song);
+  game.songStartTime = now;
+  game.activeCount = 0;
+  game.characterState = CharacterState::Idle;
+  game.characterStateTime = now;
+  game.cueCursor = 0;
+  game.lastPressTime = farPast;
+  game.errorStats = 0.0;
+  game.badCount = 0;
+  game.goodCount = 0;
+  game.perfectCount = 0;
+  game.hitCount = 0;
+  game.lastJudgementTime = farPast;
+  game.missCursor = 0;
+}

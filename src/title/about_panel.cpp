@@ -1,0 +1,3 @@
+#include "title/about_panel.h"
+
+void aboutStep() {}

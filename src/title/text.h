@@ -1,0 +1,30 @@
+// Text drawing shared by every screen: the bitmap font at size 8, spacing 1,
+// with a one-pixel drop shadow, flat or in the font's two tones; and the text palette.
+#pragma once
+
+#include <array>
+#include <raylib.h>
+
+inline constexpr float fontSize = 8.0F;
+inline constexpr float fontSpacing = 1.0F;
+
+inline constexpr Color textColor{107, 94, 94, 255};
+inline constexpr Color highlightColor{145, 85, 85, 255};
+// Differs from textColor in red as well as alpha.
+inline constexpr Color shadowColor{106, 94, 94, 48};
+inline constexpr Color popupShadowColor{106, 94, 94, 127};
+
+inline constexpr Color perfectColor{109, 226, 109, 255};
+inline constexpr Color goodColor{215, 213, 101, 255};
+inline constexpr Color badColor{227, 106, 106, 255};
+inline constexpr Color missColor{200, 200, 200, 255};
+
+// Indexed Perfect, Good, Bad, Miss: the pop-up and the results figures share it.
+inline constexpr std::array<Color, 4> gradeColors{perfectColor, goodColor, badColor, missColor};
+
+void drawShadowedText(const char* text, Vector2 position, Color color);
+void drawTwoToneText(const char* text, Vector2 position, Color color, Color shadow);
+
+// Left edge that centres a text of whole-pixel width w on the canvas; an odd
+// width sits half a pixel right of the centre column.
+constexpr int centredX(int width) { return 120 - width / 2; }

@@ -1,0 +1,50 @@
+// A test fixture that puts the game in the state start-up leaves it in (assets
+// loaded through the recording stand-in, chart built, Title current) and runs
+// frames with a scripted clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+#include "app/assets.h"
+#include "app/chart.h"
+#include "app/game_loop.h"
+#include "play/game_state.h"
+#include "support/raylib_stub.h"
+
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetStub();
+    game = GameState{};
+    chartAllocator = std::calloc;
+    game.screen = ScreenId::Title;
+    loadAssets();
+    ASSERT_EQ(buildChart(), GameError::None);
+    stub.calls.clear();
+  }
+
+  void TearDown() override { releaseChart(); }
+
+  // One frame at `now`, with `keys` newly pressed in it; dt is 0 on the first
+  // frame and the difference to the previous frame's now afterwards.
+  void frame(double now, std::initializer_list<int> keys = {}, std::initializer_list<int> buttons = {}) {
+    stub.keysPressed = keys;
+    stub.mouseButtonsPressed = buttons;
+    stub.calls.clear();
+    frameStep(clock_.tick(now), now);
+    stub.keysPressed.clear();
+    stub.mouseButtonsPressed.clear();
+  }
+
+  // Starts a play at `now` as the end of the title's slide does.
+  void startPlay(double now) {
+    switchScreen(now, ScreenId::Play, true);
+    clock_.tick(now);
+  }
+
+ private:
+  FrameClock clock_;
+};

@@ -1,0 +1,203 @@
+#include "support/raylib_stub.h"
+
+#include <raylib.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+RaylibStub stub;
+
+void resetStub() { stub = RaylibStub{}; }
+
+std::vector<StubCall> RaylibStub::named(const std::string& name) const {
+  std::vector<StubCall> result;
+  std::copy_if(calls.begin(), calls.end(), std::back_inserter(result),
+               [&](const StubCall& c) { return c.name == name; });
+  return result;
+}
+
+std::vector<std::string> RaylibStub::names() const {
+  std::vector<std::string> result;
+  result.reserve(calls.size());
+  for (const StubCall& c : calls) {
+    result.push_back(c.name);
+  }
+  return result;
+}
+
+std::size_t RaylibStub::count(const std::string& name) const {
+  return static_cast<std::size_t>(
+      std::count_if(calls.begin(), calls.end(), [&](const StubCall& c) { return c.name == name; }));
+}
+
+namespace {
+
+void record(const char* name, std::initializer_list<double> args = {}, const char* text = nullptr) {
+  stub.calls.push_back(StubCall{name, args, text == nullptr ? std::string{} : std::string{text}, stub.activeShader});
+}
+
+double r(Color c) { return c.r; }
+double g(Color c) { return c.g; }
+double b(Color c) { return c.b; }
+double a(Color c) { return c.a; }
+
+Texture2D newTexture(int width, int height) {
+  return Texture2D{stub.nextId++, width, height, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+}
+
+}  // namespace
+
+extern "C" {
+
+void SetTraceLogLevel(int logLevel) { record("SetTraceLogLevel", {double(logLevel)}); }
+void SetConfigFlags(unsigned int flags) { record("SetConfigFlags", {double(flags)}); }
+void InitWindow(int width, int height, const char* title) { record("InitWindow", {double(width), double(height)}, title); }
+void SetWindowMinSize(int width, int height) { record("SetWindowMinSize", {double(width), double(height)}); }
+void SetExitKey(int key) { record("SetExitKey", {double(key)}); }
+void CloseWindow() { record("CloseWindow"); }
+
+bool WindowShouldClose() {
+  record("WindowShouldClose");
+  return stub.windowShouldClose ? stub.windowShouldClose() : false;
+}
+
+double GetTime() {
+  const double t = stub.getTime ? stub.getTime() : stub.time;
+  record("GetTime", {t});
+  return t;
+}
+
+int GetScreenWidth() { return stub.screenWidth; }
+int GetScreenHeight() { return stub.screenHeight; }
+
+bool IsKeyPressed(int key) {
+  record("IsKeyPressed", {double(key)});
+  return stub.keysPressed.count(key) != 0;
+}
+
+bool IsMouseButtonPressed(int button) {
+  record("IsMouseButtonPressed", {double(button)});
+  return stub.mouseButtonsPressed.count(button) != 0;
+}
+
+void BeginDrawing() { record("BeginDrawing"); }
+void EndDrawing() { record("EndDrawing"); }
+void ClearBackground(Color color) { record("ClearBackground", {r(color), g(color), b(color), a(color)}); }
+void BeginTextureMode(RenderTexture2D target) { record("BeginTextureMode", {double(target.id)}); }
+void EndTextureMode() { record("EndTextureMode"); }
+
+void BeginShaderMode(Shader shader) {
+  stub.activeShader = shader.id;
+  record("BeginShaderMode", {double(shader.id)});
+}
+
+void EndShaderMode() {
+  stub.activeShader = 0;
+  record("EndShaderMode");
+}
+
+void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation, Color tint) {
+  record("DrawTexturePro",
+         {double(texture.id), source.x, source.y, source.width, source.height, dest.x, dest.y, dest.width,
+          dest.height, origin.x, origin.y, rotation, r(tint), g(tint), b(tint), a(tint)});
+}
+
+void DrawTextureRec(Texture2D texture, Rectangle source, Vector2 position, Color tint) {
+  record("DrawTextureRec", {double(texture.id), source.x, source.y, source.width, source.height, position.x,
+                            position.y, r(tint), g(tint), b(tint), a(tint)});
+}
+
+// The same arithmetic as raylib's, so recorded pop-up colours are the real ones.
+Color ColorBrightness(Color color, float factor) {
+  factor = std::clamp(factor, -1.0F, 1.0F);
+  float red = color.r;
+  float green = color.g;
+  float blue = color.b;
+  if (factor < 0.0F) {
+    factor = 1.0F + factor;
+    red *= factor;
+    green *= factor;
+    blue *= factor;
+  } else {
+    red = (255 - red) * factor + red;
+    green = (255 - green) * factor + green;
+    blue = (255 - blue) * factor + blue;
+  }
+  return Color{static_cast<unsigned char>(red), static_cast<unsigned char>(green), static_cast<unsigned char>(blue),
+               color.a};
+}
+
+Image LoadImage(const char* fileName) {
+  record("LoadImage", {}, fileName);
+  return Image{nullptr, 756, 583, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+}
+
+Image ImageFromImage(Image image, Rectangle rec) {
+  record("ImageFromImage", {double(image.width), double(image.height), rec.x, rec.y, rec.width, rec.height});
+  return Image{nullptr, static_cast<int>(rec.width), static_cast<int>(rec.height), 1,
+               PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+}
+
+void UnloadImage(Image image) { record("UnloadImage", {double(image.width), double(image.height)}); }
+
+Texture2D LoadTextureFromImage(Image image) {
+  const Texture2D texture = newTexture(image.width, image.height);
+  record("LoadTextureFromImage", {double(image.width), double(image.height), double(texture.id)});
+  return texture;
+}
+
+void UnloadTexture(Texture2D texture) { record("UnloadTexture", {double(texture.id)}); }
+
+RenderTexture2D LoadRenderTexture(int width, int height) {
+  const unsigned id = stub.nextId++;
+  const RenderTexture2D target{id, newTexture(width, height), Texture2D{}};
+  record("LoadRenderTexture", {double(width), double(height), double(id), double(target.texture.id)});
+  return target;
+}
+
+void UnloadRenderTexture(RenderTexture2D target) { record("UnloadRenderTexture", {double(target.id)}); }
+
+void SetTextureFilter(Texture2D texture, int filter) { record("SetTextureFilter", {double(texture.id), double(filter)}); }
+
+Shader LoadShaderFromMemory(const char* vsCode, const char* fsCode) {
+  const Shader shader{stub.nextId++, nullptr};
+  record("LoadShaderFromMemory", {vsCode == nullptr ? 0.0 : 1.0, double(shader.id)}, fsCode);
+  return shader;
+}
+
+void UnloadShader(Shader shader) { record("UnloadShader", {double(shader.id)}); }
+
+Font LoadFontFromImage(Image image, Color key, int firstChar) {
+  record("LoadFontFromImage", {double(image.width), double(image.height), r(key), g(key), b(key), a(key),
+                               double(firstChar)});
+  Font font{};
+  font.baseSize = 8;
+  font.texture = newTexture(image.width, image.height);
+  return font;
+}
+
+void UnloadFont(Font font) { record("UnloadFont", {double(font.texture.id)}); }
+
+void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, float spacing, Color tint) {
+  record("DrawTextEx", {double(font.texture.id), position.x, position.y, fontSize, spacing, r(tint), g(tint), b(tint),
+                        a(tint)},
+         text);
+}
+
+void InitAudioDevice() { record("InitAudioDevice"); }
+void CloseAudioDevice() { record("CloseAudioDevice"); }
+
+Music LoadMusicStream(const char* fileName) {
+  record("LoadMusicStream", {}, fileName);
+  Music music{};
+  music.looping = true;  // raylib's own default, which the game switches off
+  music.frameCount = 4800000;
+  return music;
+}
+
+void UnloadMusicStream(Music /*music*/) { record("UnloadMusicStream"); }
+void PlayMusicStream(Music /*music*/) { record("PlayMusicStream"); }
+void StopMusicStream(Music /*music*/) { record("StopMusicStream"); }
+void UpdateMusicStream(Music /*music*/) { record("UpdateMusicStream"); }
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+// A recording stand-in for the raylib functions the game calls. Linked in place
+// of raylib, it records every call with its arguments and answers the clock,
+// keys, mouse buttons, window size and close request from a script.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct StubCall {
+  std::string name;
+  std::vector<double> args;  // numbers in the order the function takes them; colours as r, g, b, a
+  std::string text;          // the string argument, if any
+  unsigned shader = 0;       // id of the shader active at the call, 0 for the default
+};
+
+struct RaylibStub {
+  std::vector<StubCall> calls;
+  double time = 0.0;
+  std::set<int> keysPressed;          // reported by IsKeyPressed until cleared
+  std::set<int> mouseButtonsPressed;  // reported by IsMouseButtonPressed until cleared
+  int screenWidth = 720;
+  int screenHeight = 540;
+  // Asked at every WindowShouldClose; by default the window stays open.
+  std::function<bool()> windowShouldClose;
+  // Called at every GetTime; by default returns `time`.
+  std::function<double()> getTime;
+  unsigned activeShader = 0;
+  unsigned nextId = 1;
+
+  [[nodiscard]] std::vector<StubCall> named(const std::string& name) const;
+  [[nodiscard]] std::vector<std::string> names() const;
+  [[nodiscard]] std::size_t count(const std::string& name) const;
+};
+
+extern RaylibStub stub;
+
+// Back to a fresh stub: no calls, time 0, no keys, a 720 x 540 window.
+void resetStub();
