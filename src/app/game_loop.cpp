@@ -2,9 +2,9 @@
 // exactly; the frame's duration comes from comparing GetTime readings.
 #include "app/game_loop.h"
 
+#include <raymath.h>
 #include <algorithm>
 #include <cstdio>
-#include <raymath.h>
 
 #include "app/assets.h"
 #include "app/canvas.h"
@@ -15,8 +15,8 @@ Rectangle presentationRect(unsigned w, unsigned h) {
   const unsigned scale = std::min(w / canvasWidth, h / canvasHeight);
   const unsigned x = (w - canvasWidth * scale) / 2;
   const unsigned y = (h - canvasHeight * scale) / 2;
-  return Rectangle{static_cast<float>(x), static_cast<float>(y),
-                   static_cast<float>(canvasWidth * scale), static_cast<float>(canvasHeight * scale)};
+  return Rectangle{static_cast<float>(x), static_cast<float>(y), static_cast<float>(canvasWidth * scale),
+                   static_cast<float>(canvasHeight * scale)};
 }
 
 namespace {

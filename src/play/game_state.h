@@ -2,11 +2,11 @@
 // and the two ways the current screen changes (setScreen, switchScreen).
 #pragma once
 
+#include <raylib.h>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <raylib.h>
 
 #include "app/chart.h"
 

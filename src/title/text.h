@@ -2,8 +2,8 @@
 // with a one-pixel drop shadow, flat or in the font's two tones; and the text palette.
 #pragma once
 
-#include <array>
 #include <raylib.h>
+#include <array>
 
 inline constexpr float fontSize = 8.0F;
 inline constexpr float fontSpacing = 1.0F;

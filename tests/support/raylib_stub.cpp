@@ -51,7 +51,9 @@ extern "C" {
 
 void SetTraceLogLevel(int logLevel) { record("SetTraceLogLevel", {double(logLevel)}); }
 void SetConfigFlags(unsigned int flags) { record("SetConfigFlags", {double(flags)}); }
-void InitWindow(int width, int height, const char* title) { record("InitWindow", {double(width), double(height)}, title); }
+void InitWindow(int width, int height, const char* title) {
+  record("InitWindow", {double(width), double(height)}, title);
+}
 void SetWindowMinSize(int width, int height) { record("SetWindowMinSize", {double(width), double(height)}); }
 void SetExitKey(int key) { record("SetExitKey", {double(key)}); }
 void CloseWindow() { record("CloseWindow"); }
@@ -97,14 +99,13 @@ void EndShaderMode() {
 }
 
 void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation, Color tint) {
-  record("DrawTexturePro",
-         {double(texture.id), source.x, source.y, source.width, source.height, dest.x, dest.y, dest.width,
-          dest.height, origin.x, origin.y, rotation, r(tint), g(tint), b(tint), a(tint)});
+  record("DrawTexturePro", {double(texture.id), source.x, source.y, source.width, source.height, dest.x, dest.y,
+                            dest.width, dest.height, origin.x, origin.y, rotation, r(tint), g(tint), b(tint), a(tint)});
 }
 
 void DrawTextureRec(Texture2D texture, Rectangle source, Vector2 position, Color tint) {
-  record("DrawTextureRec", {double(texture.id), source.x, source.y, source.width, source.height, position.x,
-                            position.y, r(tint), g(tint), b(tint), a(tint)});
+  record("DrawTextureRec", {double(texture.id), source.x, source.y, source.width, source.height, position.x, position.y,
+                            r(tint), g(tint), b(tint), a(tint)});
 }
 
 // The same arithmetic as raylib's, so recorded pop-up colours are the real ones.
@@ -157,7 +158,9 @@ RenderTexture2D LoadRenderTexture(int width, int height) {
 
 void UnloadRenderTexture(RenderTexture2D target) { record("UnloadRenderTexture", {double(target.id)}); }
 
-void SetTextureFilter(Texture2D texture, int filter) { record("SetTextureFilter", {double(texture.id), double(filter)}); }
+void SetTextureFilter(Texture2D texture, int filter) {
+  record("SetTextureFilter", {double(texture.id), double(filter)});
+}
 
 Shader LoadShaderFromMemory(const char* vsCode, const char* fsCode) {
   const Shader shader{stub.nextId++, nullptr};
@@ -168,8 +171,8 @@ Shader LoadShaderFromMemory(const char* vsCode, const char* fsCode) {
 void UnloadShader(Shader shader) { record("UnloadShader", {double(shader.id)}); }
 
 Font LoadFontFromImage(Image image, Color key, int firstChar) {
-  record("LoadFontFromImage", {double(image.width), double(image.height), r(key), g(key), b(key), a(key),
-                               double(firstChar)});
+  record("LoadFontFromImage",
+         {double(image.width), double(image.height), r(key), g(key), b(key), a(key), double(firstChar)});
   Font font{};
   font.baseSize = 8;
   font.texture = newTexture(image.width, image.height);
@@ -179,8 +182,8 @@ Font LoadFontFromImage(Image image, Color key, int firstChar) {
 void UnloadFont(Font font) { record("UnloadFont", {double(font.texture.id)}); }
 
 void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, float spacing, Color tint) {
-  record("DrawTextEx", {double(font.texture.id), position.x, position.y, fontSize, spacing, r(tint), g(tint), b(tint),
-                        a(tint)},
+  record("DrawTextEx",
+         {double(font.texture.id), position.x, position.y, fontSize, spacing, r(tint), g(tint), b(tint), a(tint)},
          text);
 }
 

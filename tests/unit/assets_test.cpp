@@ -28,10 +28,9 @@ class AssetsTest : public ::testing::Test {
 };
 
 TEST_F(AssetsTest, LoadsInOrderWithTheRightArguments) {
-  EXPECT_EQ(stub.names(), (std::vector<std::string>{"LoadMusicStream", "PlayMusicStream", "LoadImage",
-                                                    "ImageFromImage", "LoadTextureFromImage", "LoadFontFromImage",
-                                                    "LoadShaderFromMemory", "LoadShaderFromMemory",
-                                                    "LoadRenderTexture", "SetTextureFilter"}));
+  EXPECT_EQ(stub.names(), (std::vector<std::string>{"LoadMusicStream", "PlayMusicStream", "LoadImage", "ImageFromImage",
+                                                    "LoadTextureFromImage", "LoadFontFromImage", "LoadShaderFromMemory",
+                                                    "LoadShaderFromMemory", "LoadRenderTexture", "SetTextureFilter"}));
   EXPECT_EQ(stub.named("LoadMusicStream")[0].text, "asset/song.ogg");
   EXPECT_FALSE(game.song.looping);
   EXPECT_EQ(stub.named("LoadImage")[0].text, "asset/spritesheet.png");
@@ -50,9 +49,17 @@ TEST_F(AssetsTest, ShadersAreFragmentOnlyWithTheirExactSources) {
   ASSERT_EQ(shaders.size(), 2U);
   EXPECT_EQ(shaders[0].args[0], 0) << "no vertex source";
   EXPECT_EQ(shaders[1].args[0], 0) << "no vertex source";
-  const std::vector<std::string> head{"#version 330", "", "in vec2 fragTexCoord;", "in vec4 fragColor;", "",
-                                      "uniform sampler2D texture0;", "uniform vec4 colDiffuse;", "",
-                                      "out vec4 finalColor;", "", "void main() {",
+  const std::vector<std::string> head{"#version 330",
+                                      "",
+                                      "in vec2 fragTexCoord;",
+                                      "in vec4 fragColor;",
+                                      "",
+                                      "uniform sampler2D texture0;",
+                                      "uniform vec4 colDiffuse;",
+                                      "",
+                                      "out vec4 finalColor;",
+                                      "",
+                                      "void main() {",
                                       "    vec4 texelColor = texture(texture0, fragTexCoord);"};
   auto mask = head;
   mask.insert(mask.end(), {"    finalColor = vec4(fragColor.rgb, fragColor.a * texelColor.a);", "}"});
@@ -69,9 +76,9 @@ TEST_F(AssetsTest, ShadersAreFragmentOnlyWithTheirExactSources) {
 TEST_F(AssetsTest, UnloadsImagesFontTextureShadersCanvasThenSong) {
   stub.calls.clear();
   unloadAssets();
-  EXPECT_EQ(stub.names(), (std::vector<std::string>{"UnloadImage", "UnloadImage", "UnloadFont", "UnloadTexture",
-                                                    "UnloadShader", "UnloadShader", "UnloadRenderTexture",
-                                                    "UnloadMusicStream"}));
+  EXPECT_EQ(stub.names(),
+            (std::vector<std::string>{"UnloadImage", "UnloadImage", "UnloadFont", "UnloadTexture", "UnloadShader",
+                                      "UnloadShader", "UnloadRenderTexture", "UnloadMusicStream"}));
   EXPECT_EQ(stub.calls[0].args, (std::vector<double>{756, 583})) << "the sheet image first";
   EXPECT_EQ(stub.calls[1].args, (std::vector<double>{114, 55})) << "then the font image";
   EXPECT_EQ(stub.calls[4].args[0], game.maskShader.id);

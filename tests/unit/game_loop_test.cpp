@@ -12,11 +12,12 @@
 
 namespace {
 
-const std::vector<std::string> startUpCalls{
-    "SetTraceLogLevel", "SetConfigFlags",       "InitWindow",           "SetWindowMinSize",
-    "SetExitKey",       "InitAudioDevice",      "LoadMusicStream",      "PlayMusicStream",
-    "LoadImage",        "ImageFromImage",       "LoadTextureFromImage", "LoadFontFromImage",
-    "LoadShaderFromMemory", "LoadShaderFromMemory", "LoadRenderTexture", "SetTextureFilter"};
+const std::vector<std::string> startUpCalls{"SetTraceLogLevel",     "SetConfigFlags",       "InitWindow",
+                                            "SetWindowMinSize",     "SetExitKey",           "InitAudioDevice",
+                                            "LoadMusicStream",      "PlayMusicStream",      "LoadImage",
+                                            "ImageFromImage",       "LoadTextureFromImage", "LoadFontFromImage",
+                                            "LoadShaderFromMemory", "LoadShaderFromMemory", "LoadRenderTexture",
+                                            "SetTextureFilter"};
 
 const std::vector<std::string> unloadCalls{"UnloadImage",  "UnloadImage",  "UnloadFont",          "UnloadTexture",
                                            "UnloadShader", "UnloadShader", "UnloadRenderTexture", "UnloadMusicStream"};
@@ -41,8 +42,8 @@ TEST_F(GameLoopTest, ClosedAtFirstCheckStartsUpAndShutsDownWithoutAFrame) {
   stub.windowShouldClose = [] { return true; };
   EXPECT_EQ(runGame(), 0);
 
-  const auto expected = concat(concat(startUpCalls, {"WindowShouldClose"}),
-                               concat(unloadCalls, {"CloseAudioDevice", "CloseWindow"}));
+  const auto expected =
+      concat(concat(startUpCalls, {"WindowShouldClose"}), concat(unloadCalls, {"CloseAudioDevice", "CloseWindow"}));
   EXPECT_EQ(stub.names(), expected);
 
   EXPECT_EQ(stub.named("SetTraceLogLevel")[0].args, std::vector<double>{LOG_ERROR});
@@ -78,13 +79,14 @@ TEST_F(GameLoopTest, EachFrameDrawsTheCanvasThenPresentsItScaled) {
   const std::size_t end = at("EndTextureMode");
   const std::vector<std::string> presentation(names.begin() + static_cast<std::ptrdiff_t>(end) + 1,
                                               names.begin() + static_cast<std::ptrdiff_t>(end) + 5);
-  EXPECT_EQ(presentation, (std::vector<std::string>{"BeginDrawing", "ClearBackground", "DrawTexturePro", "EndDrawing"}));
+  EXPECT_EQ(presentation,
+            (std::vector<std::string>{"BeginDrawing", "ClearBackground", "DrawTexturePro", "EndDrawing"}));
   EXPECT_EQ(stub.calls[end + 2].args, (std::vector<double>{0, 0, 0, 255}));
 
   const StubCall draw = stub.named("DrawTexturePro")[0];
   const double canvasTexture = stub.named("LoadRenderTexture")[0].args[3];
-  EXPECT_EQ(draw.args, (std::vector<double>{canvasTexture, 0, 0, 240, -180, 140, 30, 720, 540, 0, 0, 0, 255, 255,
-                                            255, 255}));
+  EXPECT_EQ(draw.args,
+            (std::vector<double>{canvasTexture, 0, 0, 240, -180, 140, 30, 720, 540, 0, 0, 0, 255, 255, 255, 255}));
 }
 
 TEST_F(GameLoopTest, QuitEndsTheLoopOnlyAfterItsFrameIsPresented) {
@@ -133,14 +135,12 @@ TEST_P(PresentationTest, LargestWholeScaleCentredWithRemaindersDiscarded) {
   EXPECT_EQ(r.height, expected.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, PresentationTest,
-                         ::testing::Values(PresentationCase{720, 540, {0, 0, 720, 540}},
-                                           PresentationCase{1000, 600, {140, 30, 720, 540}},
-                                           PresentationCase{1001, 541, {140, 0, 720, 540}},
-                                           PresentationCase{1920, 1080, {240, 0, 1440, 1080}},
-                                           PresentationCase{240, 180, {0, 0, 240, 180}},
-                                           PresentationCase{239, 500, {119, 250, 0, 0}},
-                                           PresentationCase{800, 179, {400, 89, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(
+    WindowSizes, PresentationTest,
+    ::testing::Values(PresentationCase{720, 540, {0, 0, 720, 540}}, PresentationCase{1000, 600, {140, 30, 720, 540}},
+                      PresentationCase{1001, 541, {140, 0, 720, 540}},
+                      PresentationCase{1920, 1080, {240, 0, 1440, 1080}}, PresentationCase{240, 180, {0, 0, 240, 180}},
+                      PresentationCase{239, 500, {119, 250, 0, 0}}, PresentationCase{800, 179, {400, 89, 0, 0}}));
 
 TEST(FrameClockTest, FirstFrameHasZeroDtThenDifferencesOfReadings) {
   FrameClock clock;
