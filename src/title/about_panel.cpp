@@ -1,3 +1,71 @@
+// The About panel: its picture, the credit icons, the pointer against "Return"
+// and the credit texts, all at fixed positions; the panel does not slide.
 #include "title/about_panel.h"
 
-void aboutStep() {}
+#include <array>
+
+#include "app/draw_sprite.h"
+#include "app/sprite_sheet.h"
+#include "play/game_state.h"
+#include "title/text.h"
+
+namespace {
+
+struct PlacedSprite {
+  SpriteRect source;
+  int x;
+  int y;
+};
+
+struct PlacedText {
+  const char* text;
+  int x;
+  int y;
+  Color color;
+};
+
+// Each icon stands 20 pixels left of its name and 4 above it; the pointer is
+// placed against "Return" as the menu places it against its highlighted entry.
+constexpr std::array<PlacedSprite, 4> sprites{{
+    {sheet::creditDevelopment, 67, 22},
+    {sheet::creditArt, 81, 50},
+    {sheet::creditAudio, 44, 78},
+    {sheet::menuCursor, 81, 152},
+}};
+
+// Fixed positions, top to bottom: nothing is centred at run time.
+constexpr std::array<PlacedText, 11> texts{{
+    {"Development", 84, 16, textColor},
+    {"Kelvane", 87, 26, textColor},
+    {"Art", 111, 44, textColor},
+    {"Tovrel", 101, 54, textColor},
+    {"Audio", 105, 72, textColor},
+    {"Halvix", 64, 82, textColor},
+    {"Inspired by:", 84, 100, textColor},
+    {"Cadenzor", 19, 110, textColor},
+    {"Made for:", 93, 128, textColor},
+    {"Orrindale", 59, 138, textColor},
+    {"Return", 99, 156, highlightColor},
+}};
+
+constexpr float pictureY = -8.0F;  // the picture hangs above the canvas
+
+bool closeKeyPressed() { return IsKeyPressed(KEY_Z) || IsKeyPressed(KEY_SPACE) || IsKeyPressed(KEY_ENTER); }
+
+}  // namespace
+
+void aboutStep() {
+  drawSprite(sheet::panelPicture, 0.0F, pictureY);
+  const bool close = closeKeyPressed();
+  for (const PlacedSprite& sprite : sprites) {
+    drawSprite(sprite.source, static_cast<float>(sprite.x), static_cast<float>(sprite.y));
+  }
+  for (const PlacedText& line : texts) {
+    drawShadowedText(line.text, Vector2{static_cast<float>(line.x), static_cast<float>(line.y)}, line.color);
+  }
+  // The closing frame is still a panel frame; the menu comes back with Start highlighted.
+  if (close) {
+    game.aboutOpen = false;
+    game.menuSelection = 0;
+  }
+}

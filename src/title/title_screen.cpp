@@ -1,4 +1,150 @@
+// The title menu: reading the keys, drawing picture, pointer, entries and
+// version label, and acting on a choice once the frame is drawn.
 #include "title/title_screen.h"
 
-void titleSide(double /*now*/) {}
-void titleStep(double /*now*/, std::int16_t /*titleOffset*/, ScreenId /*screenAtStart*/) {}
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <string_view>
+
+#include "app/draw_sprite.h"
+#include "app/sprite_sheet.h"
+#include "title/about_panel.h"
+#include "title/enter_play.h"
+#include "title/text.h"
+
+namespace {
+
+enum class MenuEntry : std::uint8_t { Start = 0, About = 1, Quit = 2 };
+
+struct EntryLayout {
+  const char* text;
+  int x;  // when not highlighted
+  int y;
+};
+
+constexpr std::array<EntryLayout, 3> entries{{
+    {"Start", 105, 122},
+    {"About", 104, 132},
+    {"Quit", 109, 142},
+}};
+constexpr auto lastEntry = static_cast<std::uint8_t>(entries.size() - 1);
+
+// The highlighted entry leans toward the pointer, which sits to its left and a
+// little higher.
+constexpr int highlightShift = 2;
+constexpr int cursorGap = 18;
+constexpr int cursorRise = 4;
+
+constexpr int pictureY = -8;  // the picture hangs above the canvas
+constexpr int versionX = 12;
+constexpr int versionY = 161;
+constexpr std::string_view versionPrefix = "Version ";
+constexpr const char* versionFallback = "Version ?";
+
+struct MenuKeys {
+  bool up;
+  bool down;
+  bool confirm;
+};
+
+MenuKeys readMenuKeys() {
+  const bool up = IsKeyPressed(KEY_UP) || IsKeyPressed(KEY_K);
+  const bool down = IsKeyPressed(KEY_DOWN) || IsKeyPressed(KEY_J);
+  const bool confirm = IsKeyPressed(KEY_Z) || IsKeyPressed(KEY_SPACE) || IsKeyPressed(KEY_ENTER);
+  return MenuKeys{up, down, confirm};
+}
+
+// A confirm holds the highlight still; up and down together cancel out.
+std::uint8_t movedSelection(std::uint8_t selection, MenuKeys keys) {
+  if (keys.confirm || keys.up == keys.down) {
+    return selection;
+  }
+  if (keys.up) {
+    return selection == 0 ? lastEntry : static_cast<std::uint8_t>(selection - 1);
+  }
+  return selection == lastEntry ? 0 : static_cast<std::uint8_t>(selection + 1);
+}
+
+// Offsets are added in integers and wrapped to 16 bits, as the slide's
+// 16-bit offset demands, before raylib gets a float.
+float shiftedY(int y, std::int16_t titleOffset) {
+  return static_cast<float>(static_cast<std::int16_t>(y + titleOffset));
+}
+
+void drawMenu(std::int16_t titleOffset) {
+  const EntryLayout& highlighted = entries[game.menuSelection];
+  drawSprite(sheet::menuCursor, static_cast<float>(highlighted.x - highlightShift - cursorGap),
+             shiftedY(highlighted.y - cursorRise, titleOffset));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const EntryLayout& entry = entries[i];
+    const bool isHighlighted = i == game.menuSelection;
+    const int x = isHighlighted ? entry.x - highlightShift : entry.x;
+    drawShadowedText(entry.text, Vector2{static_cast<float>(x), shiftedY(entry.y, titleOffset)},
+                     isHighlighted ? highlightColor : textColor);
+  }
+}
+
+// "Version " and the number, zero-terminated, into textBuffer.
+const char* formatVersionLabel() {
+  char* const first = game.textBuffer.data();
+  char* const last = first + game.textBuffer.size() - 1;  // room for the zero byte
+  char* const digits = std::copy(versionPrefix.begin(), versionPrefix.end(), first);
+  const auto [end, error] = std::to_chars(digits, last, gameVersion);
+  if (error != std::errc{}) {
+    return versionFallback;
+  }
+  *end = '\0';
+  return first;
+}
+
+void drawVersionLabel(std::int16_t titleOffset) {
+  drawShadowedText(formatVersionLabel(), Vector2{static_cast<float>(versionX), shiftedY(versionY, titleOffset)},
+                   textColor);
+}
+
+void actOnChoice(double now) {
+  switch (static_cast<MenuEntry>(game.menuSelection)) {
+    case MenuEntry::Start:
+      // The song starts only when the slide is over.
+      game.enterPlayStartTime = now;
+      setScreen(now, ScreenId::EnterPlay);
+      break;
+    case MenuEntry::About:
+      game.aboutOpen = true;
+      game.menuSelection = 0;
+      break;
+    case MenuEntry::Quit:
+      game.quitRequested = true;
+      break;
+  }
+}
+
+}  // namespace
+
+void titleStep(double now, std::int16_t titleOffset, ScreenId screenAtStart) {
+  drawSprite(sheet::titlePicture, 0.0F, shiftedY(pictureY, titleOffset));
+  MenuKeys keys{false, false, false};
+  if (screenAtStart == ScreenId::Title) {
+    keys = readMenuKeys();
+    game.menuSelection = movedSelection(game.menuSelection, keys);
+  }
+  drawMenu(titleOffset);
+  drawVersionLabel(titleOffset);
+  // A choice shows from the next frame on: this one is still an ordinary menu frame.
+  if (keys.confirm) {
+    actOnChoice(now);
+  }
+}
+
+void titleSide(double now) {
+  // The slide may switch to Play during this frame; keys go by the screen it began with.
+  const ScreenId screenAtStart = game.screen;
+  if (screenAtStart == ScreenId::Title && game.aboutOpen) {
+    aboutStep();
+    return;
+  }
+  const std::int16_t titleOffset = screenAtStart == ScreenId::EnterPlay ? enterPlayStep(now) : std::int16_t{0};
+  titleStep(now, titleOffset, screenAtStart);
+}

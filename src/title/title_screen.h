@@ -12,5 +12,6 @@ inline constexpr int gameVersion = 1;
 // the About panel when open, otherwise the menu.
 void titleSide(double now);
 
-// The menu step; keys are read only when the frame began on Title.
+// The menu step; keys are read only when the frame began on Title. Every y is
+// moved by titleOffset.
 void titleStep(double now, std::int16_t titleOffset, ScreenId screenAtStart);
