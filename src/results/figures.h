@@ -1,4 +1,5 @@
-// The text of the results figures, formatted into GameState's textBuffer.
+// The text of the results figures, formatted into GameState's textBuffer from
+// its first byte. Each text is valid only until the next formatting.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,127 @@
+// The results side of a frame: the panel dropping in after the song (LeavePlay),
+// the screen at rest with the five figures (Results), and the return to the title.
 #include "results/results_screen.h"
 
-std::int16_t resultsOffsetAt(double /*elapsed*/) { return 0; }
-void resultsStep(double /*now*/) {}
+#include <raylib.h>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/chart.h"
+#include "app/draw_sprite.h"
+#include "app/sprite_sheet.h"
+#include "play/game_state.h"
+#include "results/figures.h"
+#include "title/text.h"
+
+namespace {
+
+// The drop eases out from above the canvas to 8 pixels past rest, then the
+// settle eases back in to rest.
+constexpr double dropDuration = 0.4;
+constexpr double settleDuration = 0.15;
+static_assert(dropDuration + settleDuration == leavePlayDuration);
+constexpr int dropStartOffset = -180;
+constexpr double dropDistance = 189.0;
+constexpr int overshootOffset = 8;
+constexpr double settleDistance = 9.0;
+
+constexpr double millisecondsPerSecond = 1000.0;
+
+// Every y below is relative to the offset. The panel hangs 8 rows above the canvas.
+constexpr int panelX = 0;
+constexpr int panelY = -8;
+constexpr int cursorX = 81;
+constexpr int cursorY = 156;
+
+struct TextPlace {
+  const char* text;
+  int x;
+  int y;
+};
+
+constexpr std::array<TextPlace, 6> captions{{
+    {"Results", 99, 16},
+    {"Perfect:", 50, 34},
+    {"Good:", 50, 44},
+    {"Bad:", 50, 54},
+    {"Miss:", 50, 64},
+    {"Avg Max Error:", 50, 74},
+}};
+
+// The figures sit beside their captions: the four counts, in the order of
+// gradeColors, then the error.
+constexpr int figureX = 150;
+constexpr std::array<int, 4> countRows{34, 44, 54, 64};
+constexpr int errorRow = 74;
+
+constexpr TextPlace returnText{"Return", 99, 160};
+
+// A y is the offset plus its row, wrapped to 16 bits like the offset itself.
+float rowY(std::int16_t offset, int row) { return static_cast<float>(static_cast<std::int16_t>(offset + row)); }
+
+Vector2 place(std::int16_t offset, int x, int row) { return Vector2{static_cast<float>(x), rowY(offset, row)}; }
+
+// Stops at the first key that reports a press.
+bool returnKeyPressed() { return IsKeyPressed(KEY_Z) || IsKeyPressed(KEY_SPACE) || IsKeyPressed(KEY_ENTER); }
+
+// Every note that was not graded is a miss. The counts add as 32-bit numbers.
+std::uint64_t missCount() {
+  const std::uint32_t graded = game.perfectCount + game.goodCount + game.badCount;
+  return std::uint64_t{chartNoteCount} - graded;
+}
+
+// Each figure shares textBuffer with the next, so it is drawn as soon as it is formatted.
+void drawFigures(std::int16_t offset) {
+  const std::array<std::uint64_t, countRows.size()> counts{game.perfectCount, game.goodCount, game.badCount,
+                                                           missCount()};
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    drawTwoToneText(formatCount(counts[i]), place(offset, figureX, countRows[i]), gradeColors[i], shadowColor);
+  }
+  drawShadowedText(formatMilliseconds(game.errorStats * millisecondsPerSecond), place(offset, figureX, errorRow),
+                   textColor);
+}
+
+void drawResults(std::int16_t offset) {
+  drawSprite(sheet::panelPicture, static_cast<float>(panelX), rowY(offset, panelY));
+  drawSprite(sheet::menuCursor, static_cast<float>(cursorX), rowY(offset, cursorY));
+  for (const TextPlace& caption : captions) {
+    drawShadowedText(caption.text, place(offset, caption.x, caption.y), textColor);
+  }
+  drawFigures(offset);
+  drawShadowedText(returnText.text, place(offset, returnText.x, returnText.y), highlightColor);
+}
+
+}  // namespace
+
+std::int16_t resultsOffsetAt(double elapsed) {
+  // The casts to a 32-bit integer truncate toward zero.
+  if (elapsed < dropDuration) {
+    const double x = 1.0 - elapsed / dropDuration;
+    return static_cast<std::int16_t>(dropStartOffset + static_cast<std::int32_t>(dropDistance * (1.0 - x * x)));
+  }
+  if (elapsed < leavePlayDuration) {
+    const double x = (elapsed - dropDuration) / settleDuration;
+    return static_cast<std::int16_t>(overshootOffset - static_cast<std::int32_t>(settleDistance * (x * x)));
+  }
+  return 0;
+}
+
+void resultsStep(double now) {
+  // A key pressed while the panel moves, even in the frame it comes to rest,
+  // does not count.
+  const bool beganAtRest = game.screen == ScreenId::Results;
+  std::int16_t offset = 0;
+  if (!beganAtRest) {
+    const double elapsed = now - game.leavePlayStartTime;
+    offset = resultsOffsetAt(elapsed);
+    if (elapsed >= leavePlayDuration) {
+      setScreen(now, ScreenId::Results);
+    }
+  }
+  const bool returning = beganAtRest && returnKeyPressed();
+  drawResults(offset);
+  if (returning) {
+    setScreen(now, ScreenId::Title);
+  }
+}
