@@ -1,9 +1,132 @@
+// Hit judgement, the counts and the running mean error, the sweep of missed
+// notes, and the character's cues and timed states.
 #include "play/judgement.h"
 
-double frameError(double /*t*/, double /*dt*/, double /*noteTime*/) { return 0.0; }
-int characterFrameCount(CharacterState /*state*/) { return 0; }
-void judgePress(double /*t*/, double /*dt*/, Press /*press*/) {}
-void sweepMissedNotes(double /*t*/, double /*dt*/) {}
-void giveCues(double /*t*/) {}
-void checkUnansweredCue(double /*t*/) {}
-void expireCharacterState(double /*t*/) {}
+#include <algorithm>
+#include <cmath>
+
+#include "app/chart.h"
+
+namespace {
+
+constexpr double halfFrame = 0.5;  // a press is measured against the middle of its frame
+
+constexpr bool isStruck(ActiveNoteState state) {
+  return state == ActiveNoteState::Struck0 || state == ActiveNoteState::Struck1;
+}
+
+constexpr bool isIdleOrReady(CharacterState state) { return state == CharacterState::Idle || isReady(state); }
+
+Grade gradeFor(double distance, double dt) {
+  if (distance <= perfectWindow + halfFrame * dt) {
+    return Grade::Perfect;
+  }
+  if (distance <= goodWindow + halfFrame * dt) {
+    return Grade::Good;
+  }
+  return Grade::Bad;
+}
+
+void countHit(Grade grade, double error) {
+  switch (grade) {
+    case Grade::Perfect:
+      ++game.perfectCount;
+      break;
+    case Grade::Good:
+      ++game.goodCount;
+      break;
+    case Grade::Bad:
+      ++game.badCount;
+      break;
+  }
+  game.lastJudgement = grade;
+  ++game.hitCount;
+  game.errorStats = game.errorStats + (error - game.errorStats) / static_cast<double>(game.hitCount);
+}
+
+// The character's answer to a press that judged a note of the given lane.
+CharacterState reactionTo(Press press, std::uint8_t lane) {
+  if (press == Press::Lane0) {
+    return lane == 0 ? CharacterState::Hit0 : CharacterState::Cross0;
+  }
+  return lane == 1 ? CharacterState::Hit1 : CharacterState::Cross1;
+}
+
+double stateDuration(CharacterState state) { return sheet::animationFrameTime * characterFrameCount(state); }
+
+}  // namespace
+
+double frameError(double t, double dt, double noteTime) {
+  return std::max(std::abs(t - noteTime), std::abs((t - dt) - noteTime));
+}
+
+void judgePress(double t, double dt, Press press) {
+  const bool lane0Press = press == Press::Lane0;
+  CharacterState reaction = lane0Press ? CharacterState::Whiff0 : CharacterState::Whiff1;
+  for (std::size_t i = 0; i < game.activeCount; ++i) {
+    ActiveNote& entry = game.activeNotes[i];
+    if (isStruck(entry.state)) {
+      continue;
+    }
+    const Note& note = game.chart[entry.noteIndex];
+    const double distance = std::abs((halfFrame * dt + note.time) - t);
+    if (distance > badWindow + halfFrame * dt) {
+      continue;
+    }
+    const bool laneMatches = (note.lane == 0) == lane0Press;
+    if (laneMatches) {
+      countHit(gradeFor(distance, dt), frameError(t, dt, note.time));
+    } else {
+      game.lastJudgement.reset();  // a wrong-lane press is a Miss and counts nothing
+    }
+    game.missCursor = std::max(game.missCursor, static_cast<std::uint16_t>(entry.noteIndex + 1));
+    game.lastJudgementTime = t;
+    entry.state = lane0Press ? ActiveNoteState::Struck0 : ActiveNoteState::Struck1;
+    entry.phaseTime = t;
+    reaction = reactionTo(press, note.lane);
+  }
+  // Replaces whatever the character was doing, even with nothing in reach.
+  game.characterState = reaction;
+  game.characterStateTime = t;
+}
+
+void sweepMissedNotes(double t, double dt) {
+  while (game.missCursor < chartNoteCount && (game.chart[game.missCursor].time + badWindow) + dt < t) {
+    game.lastJudgement.reset();
+    game.lastJudgementTime = t;
+    ++game.missCursor;
+  }
+}
+
+void giveCues(double t) {
+  while (game.cueCursor < chartNoteCount && game.chart[game.cueCursor].time - cueLead <= t &&
+         isIdleOrReady(game.characterState)) {
+    game.characterState = game.chart[game.cueCursor].lane == 0 ? CharacterState::Ready0 : CharacterState::Ready1;
+    game.characterStateTime = t;
+    ++game.cueCursor;
+  }
+}
+
+void checkUnansweredCue(double t) {
+  if (!isReady(game.characterState)) {
+    return;
+  }
+  // A ready state always follows a cue, so the cursor is past at least one note.
+  const Note& cued = game.chart[game.cueCursor - 1];
+  if (t > cued.time + badWindow && t - game.characterStateTime >= stateDuration(game.characterState)) {
+    game.characterState =
+        game.characterState == CharacterState::Ready0 ? CharacterState::Passed0 : CharacterState::Passed1;
+    game.characterStateTime = t;
+  }
+}
+
+void expireCharacterState(double t) {
+  if (isIdleOrReady(game.characterState)) {
+    return;
+  }
+  const double duration = stateDuration(game.characterState);
+  if (t - game.characterStateTime >= duration) {
+    game.characterStateTime = game.characterStateTime + duration;
+    game.characterState = CharacterState::Idle;
+  }
+}

@@ -25,7 +25,12 @@ struct NoteGenerator {
   std::uint64_t s3;
 };
 
+// The press of the frame at song time t; polls nothing while the guard or the
+// cutoff holds, so a press made then is lost rather than delayed.
 Press readPress(double t);
+
+// Appends the chart notes due by t + lookAhead, at most noteBatchSize of them and
+// never more than activeNotes has room for; the rest wait for the next frames.
 void takeDueNotes(double t);
 
 std::uint64_t splitMix64(std::uint64_t& x);
