@@ -1,0 +1,94 @@
+// A real, paced audio output for the game without a sound card: a private
+// PulseAudio server whose default sink is a null sink, and a recorder of that
+// sink's monitor. Both are stopped by their process ids.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/process.h"
+
+namespace e2e {
+
+class PulseServer {
+ public:
+  struct Options {
+    std::string sinkName = "bramblebeat_e2e";
+    int rate = 44100;
+    int channels = 2;
+    milliseconds readyTimeout = milliseconds(10000);
+  };
+
+  PulseServer();  // default Options
+  explicit PulseServer(const Options& options);
+  ~PulseServer();  // stops the server (SIGTERM, then SIGKILL)
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  std::string serverString() const;  // "unix:/tmp/.../native", for PULSE_SERVER
+  const std::string& sinkName() const { return options_.sinkName; }
+  std::string monitorName() const { return options_.sinkName + ".monitor"; }
+  int rate() const { return options_.rate; }
+  int channels() const { return options_.channels; }
+  pid_t pid() const { return server_->pid(); }
+  bool running() { return server_->running(); }
+  std::string log() const;
+
+  // `base` set up to reach this server and nothing else: never autospawns a
+  // server of its own, never touches the user's PulseAudio files.
+  Environment clientEnvironment(Environment base = Environment::inherited()) const;
+  // `base` set up so that a client finds no server at all: `socket` is a path
+  // where nothing listens and `clientConfig` a file that turns autospawn off.
+  static Environment noServerEnvironment(Environment base, const std::filesystem::path& socket,
+                                         const std::filesystem::path& clientConfig);
+  // The same for PulseAudio's own tools (pactl, parec, pacat), with a home of their own.
+  Environment toolEnvironment() const;
+
+  // Runs pactl with `args` against this server; its standard output, or
+  // nothing if it failed or took longer than `timeout`.
+  std::optional<std::string> pactl(const std::vector<std::string>& args,
+                                   milliseconds timeout = milliseconds(5000)) const;
+  // The application names of the connected clients (pactl's own included while it asks).
+  std::vector<std::string> clientNames() const;
+  // The number of playback streams connected to the server.
+  int playbackStreamCount() const;
+
+ private:
+  Options options_;
+  TempDir dir_{"bramblebeat-pulse"};
+  std::unique_ptr<Process> server_;
+};
+
+// Records the null sink's monitor with parec as raw signed 16-bit little-endian
+// frames at the server's rate and channel count, into a file.
+class Recorder {
+ public:
+  Recorder(const PulseServer& server, const std::filesystem::path& rawFile);
+  ~Recorder();  // stop() if still recording
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Ends the recording (SIGINT, as parec expects, then SIGKILL if needed).
+  ExitStatus stop();
+  pid_t pid() const { return parec_.pid(); }
+  // When parec was started; the first recorded frame follows shortly after.
+  std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
+  // Waits until the first frames have arrived (parec takes a moment to
+  // connect); returns false after `timeout` or if parec has ended.
+  bool waitUntilRecording(milliseconds timeout = milliseconds(5000));
+  const std::filesystem::path& file() const { return file_; }
+  // The interleaved samples written so far.
+  std::vector<std::int16_t> samples() const;
+  double seconds() const;  // recorded length
+
+ private:
+  std::filesystem::path file_;
+  int rate_;
+  int channels_;
+  std::chrono::steady_clock::time_point startedAt_;
+  Process parec_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,78 @@
+// One persistent X connection that plays the user and the window manager:
+// finds the game's window, reads its size and name, focuses it, types and
+// clicks through XTEST, takes screenshots, resizes it and asks it to close.
+// There is no window manager on the virtual display, so top-level windows are
+// the root window's children and nothing else moves or decorates them.
+//
+// Close the session (destroy it) before the display's server is stopped:
+// Xlib ends the whole process when its server goes away under it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/image.h"
+#include "harness/process.h"
+
+namespace e2e {
+
+using WindowId = unsigned long;
+
+class XSession {
+ public:
+  explicit XSession(const std::string& displayName);
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // Top-level windows.
+  std::vector<WindowId> topLevelWindows();
+  // The mapped top-level window titled `name`, and if `pid` is given, made by
+  // that process (so that a window of an earlier run is never taken for it);
+  // nothing if there is none after `timeout`.
+  std::optional<WindowId> waitForWindow(const std::string& name, milliseconds timeout,
+                                        std::optional<pid_t> pid = std::nullopt);
+  bool exists(WindowId window);
+  // Position on the screen and size; nothing if the window is gone.
+  std::optional<Rect> geometry(WindowId window);
+  // The window's WM_NAME; nothing if it has none or is gone.
+  std::optional<std::string> name(WindowId window);
+  // The process that made the window, from its _NET_WM_PID; nothing if not set.
+  std::optional<pid_t> ownerPid(WindowId window);
+  Rect screen();
+
+  // Raises the window and gives it the keyboard focus, as a click on it would.
+  void focus(WindowId window);
+  WindowId focusedWindow();
+
+  // Keys by X keysym name: "Escape", "z", "Return", "Down", "F12", "Control_L".
+  void keyDown(const std::string& key);
+  void keyUp(const std::string& key);
+  // Down, `hold`, up: one press as a player makes it.
+  void pressKey(const std::string& key, milliseconds hold = milliseconds(40));
+
+  // Puts the pointer at (x, y) inside `window`.
+  void movePointer(WindowId window, int x, int y);
+  // Buttons by X number: 1 left, 2 middle, 3 right.
+  void buttonDown(int button);
+  void buttonUp(int button);
+  void click(int button, milliseconds hold = milliseconds(40));
+
+  // What the window shows now; nothing if it is gone or not on the screen.
+  std::optional<RgbImage> screenshot(WindowId window);
+  RgbImage screenshotScreen();
+
+  void resize(WindowId window, int width, int height);
+  void moveResize(WindowId window, int x, int y, int width, int height);
+  // Asks the window to close as a window manager does: a WM_PROTOCOLS client
+  // message carrying WM_DELETE_WINDOW.
+  void requestClose(WindowId window);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace e2e
