@@ -3,12 +3,18 @@
 
 #include <raylib.h>
 
+#include <cstdint>
+
 #include "app/sprite_sheet.h"
 
 constexpr Rectangle toRectangle(SpriteRect r) {
   return Rectangle{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
                    static_cast<float>(r.height)};
 }
+
+// A row y moved by a screen slide's 16-bit offset: added in integers and wrapped
+// to 16 bits before it becomes a float.
+constexpr float slideY(int y, std::int16_t offset) { return static_cast<float>(static_cast<std::int16_t>(y + offset)); }
 
 // Draws source with its top-left corner at (x, y), tinted white.
 void drawSprite(SpriteRect source, float x, float y);

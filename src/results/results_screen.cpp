@@ -9,6 +9,7 @@
 
 #include "app/chart.h"
 #include "app/draw_sprite.h"
+#include "app/menu_keys.h"
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
 #include "results/figures.h"
@@ -57,13 +58,7 @@ constexpr int errorRow = 74;
 
 constexpr TextPlace returnText{"Return", 99, 160};
 
-// A y is the offset plus its row, wrapped to 16 bits like the offset itself.
-float rowY(std::int16_t offset, int row) { return static_cast<float>(static_cast<std::int16_t>(offset + row)); }
-
-Vector2 place(std::int16_t offset, int x, int row) { return Vector2{static_cast<float>(x), rowY(offset, row)}; }
-
-// Stops at the first key that reports a press.
-bool returnKeyPressed() { return IsKeyPressed(KEY_Z) || IsKeyPressed(KEY_SPACE) || IsKeyPressed(KEY_ENTER); }
+Vector2 place(std::int16_t offset, int x, int row) { return Vector2{static_cast<float>(x), slideY(row, offset)}; }
 
 // Every note that was not graded is a miss. The counts add as 32-bit numbers.
 std::uint64_t missCount() {
@@ -83,8 +78,8 @@ void drawFigures(std::int16_t offset) {
 }
 
 void drawResults(std::int16_t offset) {
-  drawSprite(sheet::panelPicture, static_cast<float>(panelX), rowY(offset, panelY));
-  drawSprite(sheet::menuCursor, static_cast<float>(cursorX), rowY(offset, cursorY));
+  drawSprite(sheet::panelPicture, static_cast<float>(panelX), slideY(panelY, offset));
+  drawSprite(sheet::menuCursor, static_cast<float>(cursorX), slideY(cursorY, offset));
   for (const TextPlace& caption : captions) {
     drawShadowedText(caption.text, place(offset, caption.x, caption.y), textColor);
   }
@@ -119,7 +114,7 @@ void resultsStep(double now) {
       setScreen(now, ScreenId::Results);
     }
   }
-  const bool returning = beganAtRest && returnKeyPressed();
+  const bool returning = beganAtRest && confirmKeyPressed();
   drawResults(offset);
   if (returning) {
     setScreen(now, ScreenId::Title);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/draw_sprite.h"
+#include "app/menu_keys.h"
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
 #include "title/text.h"
@@ -50,13 +51,11 @@ constexpr std::array<PlacedText, 11> texts{{
 
 constexpr float pictureY = -8.0F;  // the picture hangs above the canvas
 
-bool closeKeyPressed() { return IsKeyPressed(KEY_Z) || IsKeyPressed(KEY_SPACE) || IsKeyPressed(KEY_ENTER); }
-
 }  // namespace
 
 void aboutStep() {
   drawSprite(sheet::panelPicture, 0.0F, pictureY);
-  const bool close = closeKeyPressed();
+  const bool close = confirmKeyPressed();
   for (const PlacedSprite& sprite : sprites) {
     drawSprite(sprite.source, static_cast<float>(sprite.x), static_cast<float>(sprite.y));
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/draw_sprite.h"
+#include "app/menu_keys.h"
 #include "app/sprite_sheet.h"
 #include "title/about_panel.h"
 #include "title/enter_play.h"
@@ -52,7 +53,7 @@ struct MenuKeys {
 MenuKeys readMenuKeys() {
   const bool up = IsKeyPressed(KEY_UP) || IsKeyPressed(KEY_K);
   const bool down = IsKeyPressed(KEY_DOWN) || IsKeyPressed(KEY_J);
-  const bool confirm = IsKeyPressed(KEY_Z) || IsKeyPressed(KEY_SPACE) || IsKeyPressed(KEY_ENTER);
+  const bool confirm = confirmKeyPressed();
   return MenuKeys{up, down, confirm};
 }
 
@@ -67,21 +68,15 @@ std::uint8_t movedSelection(std::uint8_t selection, MenuKeys keys) {
   return selection == lastEntry ? 0 : static_cast<std::uint8_t>(selection + 1);
 }
 
-// Offsets are added in integers and wrapped to 16 bits, as the slide's
-// 16-bit offset demands, before raylib gets a float.
-float shiftedY(int y, std::int16_t titleOffset) {
-  return static_cast<float>(static_cast<std::int16_t>(y + titleOffset));
-}
-
 void drawMenu(std::int16_t titleOffset) {
   const EntryLayout& highlighted = entries[game.menuSelection];
   drawSprite(sheet::menuCursor, static_cast<float>(highlighted.x - highlightShift - cursorGap),
-             shiftedY(highlighted.y - cursorRise, titleOffset));
+             slideY(highlighted.y - cursorRise, titleOffset));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const EntryLayout& entry = entries[i];
     const bool isHighlighted = i == game.menuSelection;
     const int x = isHighlighted ? entry.x - highlightShift : entry.x;
-    drawShadowedText(entry.text, Vector2{static_cast<float>(x), shiftedY(entry.y, titleOffset)},
+    drawShadowedText(entry.text, Vector2{static_cast<float>(x), slideY(entry.y, titleOffset)},
                      isHighlighted ? highlightColor : textColor);
   }
 }
@@ -100,7 +95,7 @@ const char* formatVersionLabel() {
 }
 
 void drawVersionLabel(std::int16_t titleOffset) {
-  drawShadowedText(formatVersionLabel(), Vector2{static_cast<float>(versionX), shiftedY(versionY, titleOffset)},
+  drawShadowedText(formatVersionLabel(), Vector2{static_cast<float>(versionX), slideY(versionY, titleOffset)},
                    textColor);
 }
 
@@ -124,7 +119,7 @@ void actOnChoice(double now) {
 }  // namespace
 
 void titleStep(double now, std::int16_t titleOffset, ScreenId screenAtStart) {
-  drawSprite(sheet::titlePicture, 0.0F, shiftedY(pictureY, titleOffset));
+  drawSprite(sheet::titlePicture, 0.0F, slideY(pictureY, titleOffset));
   MenuKeys keys{false, false, false};
   if (screenAtStart == ScreenId::Title) {
     keys = readMenuKeys();

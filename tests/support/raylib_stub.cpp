@@ -33,6 +33,12 @@ std::size_t RaylibStub::count(const std::string& name) const {
 namespace {
 
 void record(const char* name, std::initializer_list<double> args = {}, const char* text = nullptr) {
+  if (stub.onCall) {
+    stub.onCall(name);
+  }
+  if (!stub.recordCalls) {
+    return;
+  }
   stub.calls.push_back(StubCall{name, args, text == nullptr ? std::string{} : std::string{text}, stub.activeShader});
 }
 

@@ -28,6 +28,12 @@ struct RaylibStub {
   std::function<double()> getTime;
   unsigned activeShader = 0;
   unsigned nextId = 1;
+  // Off: calls are not kept in `calls` (long runs and allocation counts, where
+  // the recording's own storage would dominate); answers are unchanged.
+  bool recordCalls = true;
+  // Called with the function's name at every call, recorded or not: lets a test
+  // look at the game's state at a chosen point inside a frame.
+  std::function<void(const char* name)> onCall;
 
   [[nodiscard]] std::vector<StubCall> named(const std::string& name) const;
   [[nodiscard]] std::vector<std::string> names() const;

@@ -2,38 +2,14 @@
 // close it, drawn at fixed positions, and back to the menu with Start highlighted.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "support/drawn_frame.h"
 #include "support/game_fixture.h"
 
 namespace {
-
-// Every sprite and every text face of the frame, in drawing order; shadows are
-// left out and a face drawn without the mask shader is marked.
-std::vector<std::string> drawn() {
-  std::vector<std::string> result;
-  std::array<char, 128> line{};
-  for (const StubCall& c : stub.calls) {
-    if (c.name == "DrawTextureRec") {
-      std::snprintf(line.data(), line.size(), "sprite %g,%g at %g,%g", c.args[1], c.args[2], c.args[5], c.args[6]);
-      result.emplace_back(line.data());
-    } else if (c.name == "DrawTextEx" && c.args[8] == 255) {
-      const bool highlighted = c.args[5] == 145 && c.args[6] == 85 && c.args[7] == 85;
-      const bool plain = c.args[5] == 107 && c.args[6] == 94 && c.args[7] == 94;
-      std::snprintf(line.data(), line.size(), "\"%s\" at %g,%g %s%s", c.text.c_str(), c.args[1], c.args[2],
-                    highlighted ? "highlight"
-                    : plain     ? "text"
-                                : "other colour",
-                    c.shader == game.maskShader.id ? "" : " unmasked");
-      result.emplace_back(line.data());
-    }
-  }
-  return result;
-}
 
 const std::vector<std::string> panelFrame{
     "sprite 0,0 at 90,90",  // the idle character beneath
@@ -54,7 +30,7 @@ class AboutTest : public GameFixture {
     frame(now_ += step, {KEY_DOWN});
     frame(now_ += step, {KEY_ENTER});
     ASSERT_TRUE(game.aboutOpen);
-    ASSERT_EQ(drawn().at(1), "sprite 0,395 at 0,-8") << "the choosing frame is still a menu frame";
+    ASSERT_EQ(drawnFrame().at(1), "sprite 0,395 at 0,-8") << "the choosing frame is still a menu frame";
   }
 
   void next(std::initializer_list<int> keys = {}, std::initializer_list<int> buttons = {}) {
@@ -71,12 +47,12 @@ TEST_F(AboutTest, OpensIgnoresOtherKeysClosesAndReturnsToStart) {
   EXPECT_EQ(game.menuSelection, 0);
 
   next();
-  EXPECT_EQ(drawn(), panelFrame);
+  EXPECT_EQ(drawnFrame(), panelFrame);
 
   for (const int key : {KEY_UP, KEY_DOWN, KEY_K, KEY_J, KEY_X}) {
     SCOPED_TRACE(key);
     next({key});
-    EXPECT_EQ(drawn(), panelFrame);
+    EXPECT_EQ(drawnFrame(), panelFrame);
     EXPECT_TRUE(game.aboutOpen);
     EXPECT_EQ(game.menuSelection, 0);
   }
@@ -86,12 +62,12 @@ TEST_F(AboutTest, OpensIgnoresOtherKeysClosesAndReturnsToStart) {
 
   // The closing frame is still a panel frame, and Enter does not reach the menu.
   next({KEY_ENTER});
-  EXPECT_EQ(drawn(), panelFrame);
+  EXPECT_EQ(drawnFrame(), panelFrame);
   EXPECT_FALSE(game.aboutOpen);
   EXPECT_EQ(game.screen, ScreenId::Title);
 
   next();
-  const std::vector<std::string> menu = drawn();
+  const std::vector<std::string> menu = drawnFrame();
   ASSERT_EQ(menu.size(), 7U);
   EXPECT_EQ(menu[1], "sprite 0,395 at 0,-8");
   EXPECT_EQ(menu[2], "sprite 436,79 at 85,118");

@@ -4,38 +4,14 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/drawn_frame.h"
 #include "support/game_fixture.h"
 #include "title/title_screen.h"
 
 namespace {
-
-// Every sprite and every text face of the frame, in drawing order, in a form
-// that reads well in a failure message. Text shadows are left out; a face
-// drawn without the mask shader is marked, since every title text is flat.
-std::vector<std::string> drawn() {
-  std::vector<std::string> result;
-  std::array<char, 128> line{};
-  for (const StubCall& c : stub.calls) {
-    if (c.name == "DrawTextureRec") {
-      std::snprintf(line.data(), line.size(), "sprite %g,%g at %g,%g", c.args[1], c.args[2], c.args[5], c.args[6]);
-      result.emplace_back(line.data());
-    } else if (c.name == "DrawTextEx" && c.args[8] == 255) {
-      const bool highlighted = c.args[5] == 145 && c.args[6] == 85 && c.args[7] == 85;
-      const bool plain = c.args[5] == 107 && c.args[6] == 94 && c.args[7] == 94;
-      std::snprintf(line.data(), line.size(), "\"%s\" at %g,%g %s%s", c.text.c_str(), c.args[1], c.args[2],
-                    highlighted ? "highlight"
-                    : plain     ? "text"
-                                : "other colour",
-                    c.shader == game.maskShader.id ? "" : " unmasked");
-      result.emplace_back(line.data());
-    }
-  }
-  return result;
-}
 
 // A menu frame at rest with entry `highlight` highlighted, written out from the layout.
 std::vector<std::string> menuFrame(int highlight) {
@@ -107,7 +83,7 @@ TEST_F(TitleTest, MenuKeysMoveWrapAndChoose) {
     now += 0.02;
     frame(now, {c.keys[0], c.keys[1]});
 
-    EXPECT_EQ(drawn(), menuFrame(c.highlight));
+    EXPECT_EQ(drawnFrame(), menuFrame(c.highlight));
     EXPECT_EQ(stub.count("IsMouseButtonPressed"), 0U);
     EXPECT_EQ(stub.count("PlayMusicStream") + stub.count("StopMusicStream"), 0U);
     EXPECT_FALSE(game.songRunning);
