@@ -316,7 +316,7 @@ void drawEffect(Raster& out, const Effect& e) {
     case EffectKind::Dust: {
       Mask puff = ellipse(e.at.x, e.at.y, e.size, e.size * 0.8);
       puff |= ellipse(e.at.x + e.size * 0.8, e.at.y + e.size * 0.2, e.size * 0.7, e.size * 0.6);
-      out.paintShadedOutlined(puff, pal::dust, pal::paperEdge, pal::white, pal::barkShade, 0, 0, 1);
+      out.paintShadedOutlined(puff, pal::dust, pal::dustShade, pal::white, pal::dustOutline, 0, 0, 1);
       break;
     }
     case EffectKind::Sweat: {

@@ -73,6 +73,9 @@ inline constexpr art::Rgba hillNear = rgb(146, 174, 92);
 inline constexpr art::Rgba spark = rgb(255, 246, 196);
 inline constexpr art::Rgba sparkGold = rgb(246, 206, 98);
 inline constexpr art::Rgba dust = rgb(214, 200, 160);
+// A puff of dust is soft: a pale parchment shadow and a bark outline, lighter than the usual ink.
+inline constexpr art::Rgba dustShade = paperEdge;
+inline constexpr art::Rgba dustOutline = barkShade;
 inline constexpr art::Rgba sweat = rgb(170, 216, 236);
 inline constexpr art::Rgba alarm = rgb(214, 60, 60);
 inline constexpr art::Rgba blossom = rgb(250, 238, 240);

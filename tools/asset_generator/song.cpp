@@ -51,11 +51,21 @@ enum class Section { Intro, A, B, C, D, Ending };
 // Sections follow the chart: an intro of four bars, then a new pattern every
 // sixteen bars, the last reaching the final chord on bar 59.
 Section sectionOf(int bar) {
-  if (bar < 4) return Section::Intro;
-  if (bar < 16) return Section::A;
-  if (bar < 32) return Section::B;
-  if (bar < 48) return Section::C;
-  if (bar < 56) return Section::D;
+  if (bar < 4) {
+    return Section::Intro;
+  }
+  if (bar < 16) {
+    return Section::A;
+  }
+  if (bar < 32) {
+    return Section::B;
+  }
+  if (bar < 48) {
+    return Section::C;
+  }
+  if (bar < 56) {
+    return Section::D;
+  }
   return Section::Ending;
 }
 
@@ -64,7 +74,9 @@ Chord chordOf(int bar) {
   constexpr std::array<Chord, 4> lift{Chord::Am, Chord::Em, Chord::C, Chord::D};
   constexpr std::array<Chord, 4> groove{Chord::C, Chord::D, Chord::Em, Chord::Em};
   const auto in = [](const std::array<Chord, 4>& p, int b) { return p[static_cast<std::size_t>(b % 4)]; };
-  if (bar == 31) return Chord::B7;
+  if (bar == 31) {
+    return Chord::B7;
+  }
   switch (sectionOf(bar)) {
     case Section::Intro:
     case Section::A:
@@ -183,14 +195,14 @@ void addDrums(Mixer& mix, Kit& kit) {
   const auto& kick = kit.get(1, [] { return synth::kick(); });
   const auto& crash = kit.get(2, [] { return synth::crash(); });
   auto snare = [&](int variant) -> const std::vector<float>& {
-    return kit.get(100 + variant, [variant] { return synth::snare(static_cast<std::uint64_t>(300 + variant)); });
+    return kit.get(100 + variant, [variant] { return synth::snare(300 + static_cast<std::uint64_t>(variant)); });
   };
   auto hat = [&](int variant, bool open) -> const std::vector<float>& {
     return kit.get(200 + variant + (open ? 50 : 0),
-                   [variant, open] { return synth::hat(static_cast<std::uint64_t>(500 + variant), open); });
+                   [variant, open] { return synth::hat(500 + static_cast<std::uint64_t>(variant), open); });
   };
   auto shaker = [&](int variant) -> const std::vector<float>& {
-    return kit.get(400 + variant, [variant] { return synth::shaker(static_cast<std::uint64_t>(700 + variant)); });
+    return kit.get(400 + variant, [variant] { return synth::shaker(700 + static_cast<std::uint64_t>(variant)); });
   };
 
   for (int bar = 0; bar <= 59; ++bar) {
@@ -211,10 +223,16 @@ void addDrums(Mixer& mix, Kit& kit) {
     std::vector<int> shakes;
     switch (s) {
       case Section::Intro:
-        if (bar >= 1) shakes = {0, 2, 4, 6, 8, 10, 12, 14};
-        if (bar == 2) kicks = {0, 8};
-        if (bar == 3) kicks = {0, 8, 10};
-        if (bar == 3) snares = {12, 13, 14, 15};
+        if (bar >= 1) {
+          shakes = {0, 2, 4, 6, 8, 10, 12, 14};
+        }
+        if (bar == 2) {
+          kicks = {0, 8};
+        }
+        if (bar == 3) {
+          kicks = {0, 8, 10};
+          snares = {12, 13, 14, 15};
+        }
         break;
       case Section::A:
         kicks = (bar % 4 == 3) ? std::vector<int>{0, 8, 10} : std::vector<int>{0, 8};
@@ -303,11 +321,15 @@ void addBass(Mixer& mix, Kit& kit) {
         line = {{0, 3, 0}, {3, 4, 0}, {7, 3, 12}, {10, 6, 7}};
         break;
       case Section::Ending:
-        if (bar == 56)
+        if (bar == 56) {
           line = {{0, 2, 0}, {2, 2, 0}, {4, 2, 12}, {6, 2, 0}, {8, 2, 0}, {10, 2, 0}, {12, 2, 12}, {14, 2, 7}};
-        if (bar == 57) line = {{0, 6, 0}, {6, 6, 0}, {12, 2, 12}, {14, 2, 0}};
-        if (bar == 58) line = {{0, 16, 0}};
-        if (bar == 59) line = {{0, 28, 0}};
+        } else if (bar == 57) {
+          line = {{0, 6, 0}, {6, 6, 0}, {12, 2, 12}, {14, 2, 0}};
+        } else if (bar == 58) {
+          line = {{0, 16, 0}};
+        } else if (bar == 59) {
+          line = {{0, 28, 0}};
+        }
         break;
     }
     for (const Hit& h : line) {
@@ -351,7 +373,8 @@ void addHarmony(Mixer& mix, Kit& kit) {
       const bool down = step % 4 == 0;
       for (std::size_t string = 0; string < chord.strum.size(); ++string) {
         const int note = chord.strum[down ? string : chord.strum.size() - 1 - string];
-        const auto seed = static_cast<std::uint64_t>(bar * 131 + step * 17 + static_cast<int>(string));
+        const std::uint64_t seed =
+            static_cast<std::uint64_t>(bar) * 131 + static_cast<std::uint64_t>(step) * 17 + string;
         const auto sound = synth::pluck(note, hold, seed);
         const double offset = static_cast<double>(string) * 0.009;
         mix.play(sound, at(bar, step) + offset, down ? 0.16 : 0.11, -0.35);
@@ -407,7 +430,7 @@ void addAccents(Mixer& mix) {
   const std::vector<float> sounds[2] = {accent(0), accent(1)};
   const double gains[2] = {0.7, 0.8};
   for (const Note& note : chartNotes) {
-    const int lane = note.lane & 1U;
+    const std::size_t lane = note.lane & 1U;
     mix.play(sounds[lane], note.time, gains[lane], 0);
   }
 }

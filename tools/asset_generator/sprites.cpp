@@ -105,13 +105,12 @@ Raster berry(int frame) {
         }
         const Point v = rotate(Point{q.x - nearest.x, q.y - nearest.y}, angle);
         const bool farSide = (p.x + p.y) > 4.5;
+        const bool lit = v.x + v.y < -0.8;  // the drupelet's face toward the light
         Rgba c = pal::berry;
-        if (best > 1.45) {
+        if (best > 1.45 || (farSide && !lit)) {
           c = pal::berryDark;
-        } else if (v.x + v.y < -0.8) {
+        } else if (lit) {
           c = farSide ? pal::berry : pal::berryLight;
-        } else if (farSide) {
-          c = pal::berryDark;
         }
         r.set(x, y, c);
       }
