@@ -158,9 +158,37 @@ Recorder::Recorder(const PulseServer& server, const std::filesystem::path& rawFi
       rate_(server.rate()),
       channels_(server.channels()),
       startedAt_(std::chrono::steady_clock::now()),
-      parec_(parecOptions(server, rawFile)) {}
+      parec_(parecOptions(server, rawFile)),
+      watcher_([this](const std::stop_token& stop) { watch(stop); }) {}
 
 Recorder::~Recorder() { stop(); }
+
+void Recorder::watch(const std::stop_token& stop) {
+  while (!stop.stop_requested()) {
+    const double recorded = seconds();
+    if (recorded > 0) {
+      const auto candidate = std::chrono::steady_clock::now() - std::chrono::duration<double>(recorded);
+      const std::int64_t at =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(candidate.time_since_epoch()).count();
+      if (at < firstFrameAt_.load()) firstFrameAt_.store(at);
+    }
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+}
+
+std::optional<std::chrono::steady_clock::time_point> Recorder::timeOfFrame(double frame) const {
+  const std::int64_t first = firstFrameAt_.load();
+  if (first == INT64_MAX) return std::nullopt;
+  const auto firstFrame = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(first));
+  return firstFrame +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(frame / rate_));
+}
+
+std::optional<double> Recorder::frameAt(std::chrono::steady_clock::time_point moment) const {
+  const auto first = timeOfFrame(0);
+  if (!first) return std::nullopt;
+  return std::chrono::duration<double>(moment - *first).count() * rate_;
+}
 
 bool Recorder::waitUntilRecording(milliseconds timeout) {
   return pollUntil(
@@ -168,7 +196,11 @@ bool Recorder::waitUntilRecording(milliseconds timeout) {
          parec_.running();
 }
 
-ExitStatus Recorder::stop() { return parec_.stop(SIGINT, milliseconds(3000)); }
+ExitStatus Recorder::stop() {
+  const ExitStatus status = parec_.stop(SIGINT, milliseconds(3000));
+  watcher_.request_stop();
+  return status;
+}
 
 std::vector<std::int16_t> Recorder::samples() const {
   const std::string bytes = readFile(file_);

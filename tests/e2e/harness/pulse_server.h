@@ -3,9 +3,11 @@
 // sink's monitor. Both are stopped by their process ids.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/process.h"
@@ -82,13 +84,31 @@ class Recorder {
   // The interleaved samples written so far.
   std::vector<std::int16_t> samples() const;
   double seconds() const;  // recorded length
+  int rate() const { return rate_; }
+
+  // When the recording's frame `frame` passed through the sink, on the steady
+  // clock. The file is watched every few milliseconds while parec runs: at
+  // any moment it holds what the sink has rendered since the first frame, so
+  // the earliest (moment - recorded length) seen is the first frame's time.
+  // The null sink renders ahead of its clock, and parec gets about 40 ms at
+  // once when it connects, so this clock may lead what is played by a few
+  // tens of milliseconds; it runs at the sink's pace. Nothing before the
+  // first frames came.
+  std::optional<std::chrono::steady_clock::time_point> timeOfFrame(double frame) const;
+  // The frame that passed through the sink at `moment`; nothing as above.
+  std::optional<double> frameAt(std::chrono::steady_clock::time_point moment) const;
 
  private:
+  void watch(const std::stop_token& stop);
+
   std::filesystem::path file_;
   int rate_;
   int channels_;
   std::chrono::steady_clock::time_point startedAt_;
   Process parec_;
+  // Nanoseconds on the steady clock; the largest value while nothing has been recorded.
+  std::atomic<std::int64_t> firstFrameAt_{INT64_MAX};
+  std::jthread watcher_;  // last: stopped before the members it reads go
 };
 
 }  // namespace e2e

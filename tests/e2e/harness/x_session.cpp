@@ -224,8 +224,10 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<std::uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
 }
 
-std::optional<RgbImage> capture(Display* display, Drawable drawable, int width, int height) {
-  XImage* image = XGetImage(display, drawable, 0, 0, static_cast<unsigned int>(width),
+std::optional<RgbImage> capture(Display* display, Drawable drawable, const Rect& area) {
+  const int width = area.width;
+  const int height = area.height;
+  XImage* image = XGetImage(display, drawable, area.x, area.y, static_cast<unsigned int>(width),
                             static_cast<unsigned int>(height), allPlanes, ZPixmap);
   if (image == nullptr) return std::nullopt;
   RgbImage out(width, height);
@@ -246,14 +248,21 @@ std::optional<RgbImage> XSession::screenshot(WindowId window) {
   const auto area = geometry(window);
   if (!area) return std::nullopt;
   std::optional<RgbImage> image;
-  const bool ok = impl_->checked([&] { image = capture(impl_->display, window, area->width, area->height); });
+  const bool ok = impl_->checked([&] { image = capture(impl_->display, window, {0, 0, area->width, area->height}); });
+  if (!ok) return std::nullopt;
+  return image;
+}
+
+std::optional<RgbImage> XSession::screenshot(WindowId window, const Rect& area) {
+  std::optional<RgbImage> image;
+  const bool ok = impl_->checked([&] { image = capture(impl_->display, window, area); });
   if (!ok) return std::nullopt;
   return image;
 }
 
 RgbImage XSession::screenshotScreen() {
   const Rect area = screen();
-  auto image = capture(impl_->display, impl_->root, area.width, area.height);
+  auto image = capture(impl_->display, impl_->root, area);
   if (!image) throw std::runtime_error("XSession: cannot read the screen");
   return *image;
 }

@@ -62,6 +62,9 @@ class XSession {
 
   // What the window shows now; nothing if it is gone or not on the screen.
   std::optional<RgbImage> screenshot(WindowId window);
+  // Only `area` of the window (window coordinates): a few rows read this way
+  // take a fraction of a millisecond, fast enough to catch single frames.
+  std::optional<RgbImage> screenshot(WindowId window, const Rect& area);
   RgbImage screenshotScreen();
 
   void resize(WindowId window, int width, int height);

@@ -1,0 +1,48 @@
+// Starting a run, its first frames, and closing it.
+#include "harness/game_run.h"
+
+#include <stdexcept>
+
+namespace e2e {
+
+GameRun::GameRun(const Options& options) {
+  if (options.display == nullptr) throw std::invalid_argument("GameRun: no display");
+  GameOptions game;
+  game.display = options.display->name();
+  game.audio = options.audio;
+  game.workingDirectory = options.workingDirectory;
+  game.extraEnvironment = options.extraEnvironment;
+  game_ = std::make_unique<GameProcess>(game);
+  x_ = std::make_unique<XSession>(options.display->name());
+  const auto found = x_->waitForWindow("Bramblebeat", gameStartTimeout, game_->pid());
+  if (!found) {
+    throw std::runtime_error(std::string("no window titled Bramblebeat; the game ") +
+                             (game_->running() ? "still runs" : "has ended") + "; its standard error:\n" +
+                             game_->standardError());
+  }
+  window_ = *found;
+  x_->focus(window_);
+  player_ = std::make_unique<Player>(*x_, window_, options.outputPrefix);
+}
+
+GameRun::~GameRun() {
+  player_.reset();
+  x_.reset();
+  game_.reset();
+}
+
+RgbImage GameRun::firstFrame(const std::string& what) {
+  return player_->waitForCanvas(
+      what,
+      [](const RgbImage& canvas) {
+        return countPixels(canvas, Rgb{0, 0, 0}) < canvasWidth * canvasHeight;
+      },
+      gameStartTimeout);
+}
+
+std::optional<ExitStatus> GameRun::closeWindow(std::chrono::milliseconds timeout) {
+  x_->requestClose(window_);
+  return game_->waitExit(timeout);
+}
+
+}  // namespace e2e

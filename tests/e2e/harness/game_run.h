@@ -1,0 +1,59 @@
+// One run of the real game for a test: started on the test program's display
+// (and audio server, if any) in a working directory, its window found and
+// focused, a scripted player on it. Stopped, by its process id, when the run
+// ends; the X connection is closed first.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/game_process.h"
+#include "harness/player.h"
+#include "harness/pulse_server.h"
+#include "harness/virtual_display.h"
+#include "harness/x_session.h"
+
+namespace e2e {
+
+class GameRun {
+ public:
+  struct Options {
+    const VirtualDisplay* display = nullptr;
+    const PulseServer* audio = nullptr;  // nullptr: no audio server reachable
+    std::filesystem::path workingDirectory = checkoutRoot();
+    std::vector<std::pair<std::string, std::string>> extraEnvironment;
+    std::string outputPrefix = "game";  // names the pictures saved to the output directory
+  };
+
+  // Starts the game and waits for its window; throws if none appears.
+  explicit GameRun(const Options& options);
+  ~GameRun();
+  GameRun(const GameRun&) = delete;
+  GameRun& operator=(const GameRun&) = delete;
+
+  GameProcess& game() { return *game_; }
+  XSession& x() { return *x_; }
+  WindowId window() const { return window_; }
+  Player& player() { return *player_; }
+
+  // The first canvas that is not all black: the first frames the game presented.
+  RgbImage firstFrame(const std::string& what);
+
+  // Asks the window to close as a window manager does and waits for the
+  // process to end; nothing if it still runs after `timeout`.
+  std::optional<ExitStatus> closeWindow(std::chrono::milliseconds timeout);
+
+ private:
+  std::unique_ptr<GameProcess> game_;
+  std::unique_ptr<XSession> x_;
+  WindowId window_ = 0;
+  std::unique_ptr<Player> player_;
+};
+
+// Software OpenGL on a busy two-core machine: start-up can take seconds.
+inline constexpr std::chrono::milliseconds gameStartTimeout{20000};
+
+}  // namespace e2e

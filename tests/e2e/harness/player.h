@@ -1,0 +1,177 @@
+// The scripted player: the game's window seen as its 240 x 180 canvas, keys
+// typed into it, the moment play begins caught on screen, the chart played by
+// the clock (note times from the game's own chart), and the screens the game
+// shows recognised by the sprite sheet's pictures, the results read back
+// glyph by glyph.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/image.h"
+#include "harness/sheet.h"
+#include "harness/x_session.h"
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+inline constexpr int canvasWidth = 240;
+inline constexpr int canvasHeight = 180;
+inline constexpr Rgb clearColour{162, 183, 99};
+
+// The text colours the screens use.
+inline constexpr Rgb textColour{107, 94, 94};
+inline constexpr Rgb perfectColour{109, 226, 109};
+inline constexpr Rgb goodColour{215, 213, 101};
+inline constexpr Rgb badColour{227, 106, 106};
+inline constexpr Rgb missColour{200, 200, 200};
+
+// The slide from the title into play, and the song's end in song time.
+inline constexpr double enterPlaySeconds = 0.55;
+inline constexpr double songEndSeconds = 101.2425625;
+inline constexpr double leavePlaySeconds = 0.55;
+
+// Where the whole-factor rule puts the canvas in a window of the given size.
+struct Placement {
+  Rect area;
+  int scale = 0;
+};
+Placement canvasPlacement(int windowWidth, int windowHeight);
+
+// The pictures of the sprite sheet in the checkout, cut by the game's own rectangles.
+struct GamePictures {
+  SpriteSheet sheet;
+  BitmapFont font;
+  Sprite titlePicture;
+  Sprite panelPicture;
+  Sprite menuCursor;
+  struct CharacterFrame {
+    std::string strip;  // "idle", "ready0", ..., "hit0", "whiff0", "cross0", "lane1" (Hit1, Whiff1 and Cross1)
+    int frame = 0;
+    Sprite picture;
+  };
+  std::vector<CharacterFrame> characterFrames;  // every frame of every strip
+  std::vector<Sprite> noteFrames;               // both lanes' flying notes
+
+  // Loaded once; throws if asset/spritesheet.png cannot be read.
+  static const GamePictures& get();
+};
+
+// Where the menu pointer stands for each title entry (Start, About, Quit).
+inline constexpr int menuCursorX[3] = {85, 84, 89};
+inline constexpr int menuCursorY(int selection) { return 118 + 10 * selection; }
+
+// Screens recognised on a canvas.
+bool titleShown(const RgbImage& canvas, int selection);  // the title at rest, the pointer at `selection`
+bool aboutShown(const RgbImage& canvas);
+bool resultsShown(const RgbImage& canvas);  // the results panel at rest
+
+// The five figures of the results screen as the canvas shows them; a figure
+// whose ink could not be read is empty.
+struct ResultFigures {
+  std::string perfect;
+  std::string good;
+  std::string bad;
+  std::string miss;
+  std::string error;  // "12.34 ms"
+
+  std::string describe() const;
+};
+ResultFigures readResults(const RgbImage& canvas);
+// A count's text as a number; nothing unless it is plain decimal digits.
+std::optional<long> countOf(const std::string& text);
+// The error figure's milliseconds; nothing unless it reads "<digits>.<2 digits> ms".
+std::optional<double> millisecondsOf(const std::string& text);
+
+// Text drawn flat in `colour`, or two-toned (the colour and its lightened form).
+bool isFlatInk(Rgb pixel, Rgb colour);
+bool isTwoToneInk(Rgb pixel, Rgb colour);
+// Two-toned text in `colour` brightened by any amount towards white, as the
+// grade pop-up flashes: both tones lie between the colour and white.
+bool isFlashingInk(Rgb pixel, Rgb colour);
+
+// The grade pop-up's word ("Perfect", "Good", "Bad", "Miss") read at its
+// place in any phase of its flash and hop; empty if none shows.
+std::string readPopup(const RgbImage& canvas);
+
+class Player {
+ public:
+  // `outputPrefix` names the pictures it saves to the output directory.
+  Player(XSession& x, WindowId window, std::string outputPrefix);
+
+  XSession& x() { return x_; }
+  WindowId window() const { return window_; }
+
+  // The whole window as it shows now; nothing if it is gone.
+  std::optional<RgbImage> screenshot();
+  // The canvas: the window's picture shrunk block by block by the
+  // whole-factor rule; nothing if the window is gone or too small.
+  std::optional<RgbImage> canvas();
+  // The first canvas for which `shown` holds, polled until `timeout`; the last
+  // one seen otherwise (empty if none). Saved as "<prefix>.<what>.png".
+  RgbImage waitForCanvas(const std::string& what, const std::function<bool(const RgbImage&)>& shown,
+                         std::chrono::milliseconds timeout);
+  void save(const RgbImage& image, const std::string& what) const;
+
+  // Gives the window the keyboard focus and presses `key` (down, a short hold, up).
+  void press(const std::string& key);
+
+  struct PlayStart {
+    Clock::time_point enterPressed;  // the moment the Enter key went down
+    // The first look at the canvas that found the title gone (its picture's
+    // bottom edge has left the top row), and the last that still saw it.
+    std::optional<Clock::time_point> titleGone;
+    Clock::time_point titleLastSeen;
+    double frameSeconds = 0;     // typical frame time during the slide, from the picture's motion
+    int framesSeen = 0;          // distinct pictures of the slide caught
+    Clock::time_point estimate;  // the clock reading of the first frame of play
+
+    // estimate - (Enter + 0.55 s), in milliseconds.
+    double estimateAfterEnterMs() const;
+    std::string describe() const;
+  };
+  // With the title showing Start highlighted: presses Enter and follows the
+  // slide to its end by watching the canvas's top row. The first frame of play
+  // is the one that no longer shows the title; it is taken to have begun one
+  // frame time before it was first seen. Without a sighting (a stalled game)
+  // the estimate falls back to Enter + 0.55 s.
+  PlayStart startPlay();
+
+  struct BotOptions {
+    // Notes to leave alone.
+    std::function<bool(std::size_t note)> skip;
+    // Called after a press whose next note is at least 0.3 s away, with the
+    // note just played, the moment its key went down, and the moment by
+    // which the call must return.
+    std::function<void(std::size_t note, Clock::time_point pressed, Clock::time_point returnBy)> between;
+  };
+  struct BotReport {
+    std::vector<double> lateness;  // seconds each key went down after its note's time, in chart order (0 if skipped)
+    std::size_t presses = 0;
+    double worstLateness() const;
+    double medianLateness() const;  // over the notes pressed
+  };
+  // Presses each chart note's key (Z for lane 0, X for lane 1) at
+  // `start` + the note's time, as its key goes down, held for 35 ms.
+  BotReport playChart(Clock::time_point start, const BotOptions& options = {});
+
+ private:
+  XSession& x_;
+  WindowId window_;
+  std::string prefix_;
+};
+
+// Sleeps until `moment`, the last two milliseconds spinning for precision.
+void sleepUntil(Clock::time_point moment);
+
+// `moment` + `seconds`.
+Clock::time_point after(Clock::time_point moment, double seconds);
+double secondsBetween(Clock::time_point from, Clock::time_point to);
+
+}  // namespace e2e
