@@ -136,8 +136,9 @@ TEST(ScriptedPlayer, PlaysTheWholeGameFromTitleToQuitHearingTheSongOnlyDuringPla
     if (auto canvas = player.canvas()) looks.emplace_back(note, std::move(*canvas));
   };
   const Player::BotReport report = player.playChart(start.estimate, bot);
-  std::printf("bot: %zu presses, keys down %.2f ms after their times (median), %.2f ms at the latest\n", report.presses,
-              report.medianLateness() * 1000, report.worstLateness() * 1000);
+  std::printf("bot: %zu presses, keys down %.2f ms after their times (median), %.2f ms at the latest%s\n",
+              report.presses, report.medianLateness() * 1000, report.worstLateness() * 1000,
+              report.priorityRaised ? "" : " (its priority could not be raised)");
 
   // --- Results: the panel drops in after the song; nearly every note graded.
   const auto songEnd = after(start.estimate, songEndSeconds);

@@ -201,13 +201,15 @@ TEST_F(SmokeTest, EscapeDoesNotCloseTheWindow) {
   x_->focus(window_);
   ASSERT_EQ(x_->focusedWindow(), window_);
 
-  x_->pressKey("Escape");
+  // Held well past a frame, so that a frame stalled by a busy machine cannot
+  // swallow the press.
+  x_->pressKey("Escape", milliseconds(150));
   std::this_thread::sleep_for(milliseconds(1000));
   EXPECT_TRUE(game_->running());
   EXPECT_TRUE(x_->exists(window_));
 
   // Keys sent this way do reach the game: raylib's own capture key saves a screenshot.
-  x_->pressKey("F12");
+  x_->pressKey("F12", milliseconds(150));
   EXPECT_TRUE(pollUntil(milliseconds(5000), [&] {
     return std::filesystem::exists(noAssets_.path() / "screenshot000.png");
   })) << "F12 sent the same way saved no screenshot: keys do not reach the game";

@@ -59,13 +59,16 @@ TEST(Stall, TwentySecondsStoppedInPlayMissesTheNotesThatFellDueAndTheResultsStil
   std::printf("play start: %s\n", start.describe().c_str());
   ASSERT_TRUE(start.titleGone.has_value()) << "the title never slid away after Enter";
 
-  // Stopped just after note 40 is played; continued 0.25 s after the note
+  // Stopped just after note 40 is played; continued 0.1 s after the note
   // that falls due about 20 s later, which is then on its way down.
   constexpr std::size_t lastBefore = 40;
   const double stopAt = chartNotes[lastBefore].time + 0.1;
   std::size_t passing = lastBefore + 1;
-  while (chartNotes[passing].time + 0.25 < stopAt + 20.0) ++passing;
-  const double continueAt = chartNotes[passing].time + 0.25;
+  // A passed note falls for 0.5 s: continuing early in that leaves time to see
+  // it, even when screenshots are slow on a loaded machine.
+  constexpr double continueAfterNote = 0.1;
+  while (chartNotes[passing].time + continueAfterNote < stopAt + 20.0) ++passing;
+  const double continueAt = chartNotes[passing].time + continueAfterNote;
   // No press right after continuing: the first frame then spans the whole
   // stop, and its judgement windows with it.
   const double pressAgainFrom = continueAt + 1.0;
@@ -92,7 +95,7 @@ TEST(Stall, TwentySecondsStoppedInPlayMissesTheNotesThatFellDueAndTheResultsStil
   bool falling = false;
   bool miss = false;
   int looks = 0;
-  while (secondsBetween(continued, Clock::now()) < 0.4 && !(falling && miss)) {
+  while (secondsBetween(continued, Clock::now()) < 0.5 && !(falling && miss)) {
     const auto canvas = player.canvas();
     if (!canvas) break;
     ++looks;

@@ -1,7 +1,11 @@
 // The scripted player's eyes, hands and clock.
 #include "harness/player.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -204,7 +208,9 @@ RgbImage Player::waitForCanvas(const std::string& what, const std::function<bool
 
 void Player::press(const std::string& key) {
   x_.focus(window_);
-  x_.pressKey(key, std::chrono::milliseconds(35));
+  // Held longer than a stalled frame: a key that goes down and up between
+  // two of the game's input polls is never seen pressed.
+  x_.pressKey(key, std::chrono::milliseconds(100));
   // A release followed at once by a press of the same key reads as the key
   // repeating (SDL pairs them by time stamp), and raylib ignores repeats.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -245,7 +251,7 @@ Player::PlayStart Player::startPlay() {
   std::vector<Clock::time_point> changes;  // when a new picture of the slide was first seen
   const auto deadline = after(start.enterPressed, enterPlaySeconds + 3.0);
   while (Clock::now() < deadline) {
-    if (!released && Clock::now() >= after(start.enterPressed, 0.035)) {
+    if (!released && Clock::now() >= after(start.enterPressed, 0.1)) {
       x_.keyUp("Return");
       released = true;
     }
@@ -299,8 +305,37 @@ double Player::BotReport::medianLateness() const {
   return pressed[pressed.size() / 2];
 }
 
+namespace {
+
+// A player's fingers are not slowed down by a busy machine: while the bot
+// plays, its thread runs ahead of ordinary work where the system allows it
+// (as root), and as before otherwise. It sleeps nearly all the time.
+class RaisedPriority {
+ public:
+  RaisedPriority() : thread_(static_cast<id_t>(gettid())) {
+    errno = 0;
+    before_ = getpriority(PRIO_PROCESS, thread_);
+    raised_ = errno == 0 && setpriority(PRIO_PROCESS, thread_, -10) == 0;
+  }
+  ~RaisedPriority() {
+    if (raised_) setpriority(PRIO_PROCESS, thread_, before_);
+  }
+  RaisedPriority(const RaisedPriority&) = delete;
+  RaisedPriority& operator=(const RaisedPriority&) = delete;
+  bool raised() const { return raised_; }
+
+ private:
+  id_t thread_;
+  int before_ = 0;
+  bool raised_ = false;
+};
+
+}  // namespace
+
 Player::BotReport Player::playChart(Clock::time_point start, const BotOptions& options) {
+  const RaisedPriority priority;
   BotReport report;
+  report.priorityRaised = priority.raised();
   report.lateness.assign(chartNoteCount, 0.0);
   x_.focus(window_);
   for (std::size_t i = 0; i < chartNoteCount; ++i) {
@@ -312,7 +347,9 @@ Player::BotReport Player::playChart(Clock::time_point start, const BotOptions& o
     const auto pressed = Clock::now();
     report.lateness[i] = secondsBetween(target, pressed);
     ++report.presses;
-    sleepUntil(after(pressed, 0.035));
+    // Long enough to outlast a frame stalled by a busy machine, short of the
+    // next note of the same lane (at least 0.21 s on).
+    sleepUntil(after(pressed, 0.08));
     x_.keyUp(key);
     if (options.between && i + 1 < chartNoteCount) {
       const auto next = after(start, chartNotes[i + 1].time);

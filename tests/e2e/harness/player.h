@@ -154,11 +154,13 @@ class Player {
   struct BotReport {
     std::vector<double> lateness;  // seconds each key went down after its note's time, in chart order (0 if skipped)
     std::size_t presses = 0;
+    bool priorityRaised = false;  // the bot's thread ran at a raised priority
     double worstLateness() const;
     double medianLateness() const;  // over the notes pressed
   };
   // Presses each chart note's key (Z for lane 0, X for lane 1) at
-  // `start` + the note's time, as its key goes down, held for 35 ms.
+  // `start` + the note's time, as its key goes down, held for 80 ms. The
+  // calling thread's priority is raised meanwhile where that is allowed.
   BotReport playChart(Clock::time_point start, const BotOptions& options = {});
 
  private:
