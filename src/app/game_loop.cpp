@@ -10,6 +10,7 @@
 #include "app/canvas.h"
 #include "app/chart.h"
 #include "play/game_state.h"
+#include "play/music_sync.h"
 
 Rectangle presentationRect(unsigned w, unsigned h) {
   const unsigned scale = std::min(w / canvasWidth, h / canvasHeight);
@@ -33,6 +34,8 @@ void startUp() {
   game.aboutOpen = false;
   game.menuSelection = 0;
   InitAudioDevice();
+  // Before the song's stream is made: its buffer's size is fixed then.
+  SetAudioStreamBufferSizeDefault(musicBufferFrames);
   loadAssets();
 }
 

@@ -1,7 +1,9 @@
-// One frame of the whole game: feed the music, run the play if a song runs,
-// then the current screen's step. The order of the play steps matters.
+// One frame of the whole game: feed the music and keep it on the clock, run the
+// play if a song runs, then the current screen's step. The order of the play
+// steps matters.
 #include "play/game_state.h"
 #include "play/judgement.h"
+#include "play/music_sync.h"
 #include "play/playfield.h"
 #include "play/song_clock.h"
 #include "results/results_screen.h"
@@ -31,6 +33,9 @@ void playFrame(double dt, double now) {
 void frameStep(double dt, double now) {
   if (game.screen == ScreenId::Play || game.songRunning) {
     UpdateMusicStream(game.song);
+  }
+  if (game.songRunning) {
+    keepMusicOnClock(now - game.songStartTime);
   }
   if (game.songRunning) {
     playFrame(dt, now);

@@ -43,4 +43,9 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   game.hitCount = 0;
   game.lastJudgementTime = farPast;
   game.missCursor = 0;
+  game.musicTimePlayed = 0.0F;
+  game.musicMoving = false;
+  game.musicLagSum = 0.0;
+  game.musicLagSamples = 0;
+  game.musicDriftSince.reset();
 }

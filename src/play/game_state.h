@@ -81,6 +81,12 @@ struct GameState {
   ScreenId screen;
   bool quitRequested;
   std::array<char, textBufferSize> textBuffer;
+  // Keeping the music on the clock (play/music_sync.h).
+  float musicTimePlayed;                  // the stream's position when last read, seconds
+  bool musicMoving;                       // the position has moved since the play began or the last seek
+  double musicLagSum;                     // sum of the lags learned from, seconds
+  std::uint32_t musicLagSamples;          // frames learned from
+  std::optional<double> musicDriftSince;  // song time since which the music has been off its lag
 };
 
 extern GameState game;

@@ -201,6 +201,7 @@ Music LoadMusicStream(const char* fileName) {
   Music music{};
   music.looping = true;  // raylib's own default, which the game switches off
   music.frameCount = 4800000;
+  music.stream.sampleRate = 44100;
   return music;
 }
 
@@ -208,5 +209,17 @@ void UnloadMusicStream(Music /*music*/) { record("UnloadMusicStream"); }
 void PlayMusicStream(Music /*music*/) { record("PlayMusicStream"); }
 void StopMusicStream(Music /*music*/) { record("StopMusicStream"); }
 void UpdateMusicStream(Music /*music*/) { record("UpdateMusicStream"); }
+
+void SeekMusicStream(Music /*music*/, float position) {
+  record("SeekMusicStream", {position});
+  if (stub.onSeekMusic) {
+    stub.onSeekMusic(position);
+  }
+}
+
+// A query, like the window size: answered, not recorded.
+float GetMusicTimePlayed(Music /*music*/) { return stub.musicTimePlayed ? stub.musicTimePlayed() : 0.0F; }
+
+void SetAudioStreamBufferSizeDefault(int size) { record("SetAudioStreamBufferSizeDefault", {double(size)}); }
 
 }  // extern "C"

@@ -34,6 +34,11 @@ struct RaylibStub {
   // Called with the function's name at every call, recorded or not: lets a test
   // look at the game's state at a chosen point inside a frame.
   std::function<void(const char* name)> onCall;
+  // The song's position as GetMusicTimePlayed answers it. Unset, the music
+  // never moves, as when no audio device opened.
+  std::function<float()> musicTimePlayed;
+  // Told every SeekMusicStream's position, so a test's model of the stream can follow it.
+  std::function<void(float position)> onSeekMusic;
 
   [[nodiscard]] std::vector<StubCall> named(const std::string& name) const;
   [[nodiscard]] std::vector<std::string> names() const;

@@ -12,11 +12,22 @@
 
 namespace {
 
-const std::vector<std::string> startUpCalls{"SetTraceLogLevel",     "SetConfigFlags",       "InitWindow",
-                                            "SetWindowMinSize",     "SetExitKey",           "InitAudioDevice",
-                                            "LoadMusicStream",      "PlayMusicStream",      "LoadImage",
-                                            "ImageFromImage",       "LoadTextureFromImage", "LoadFontFromImage",
-                                            "LoadShaderFromMemory", "LoadShaderFromMemory", "LoadRenderTexture",
+const std::vector<std::string> startUpCalls{"SetTraceLogLevel",
+                                            "SetConfigFlags",
+                                            "InitWindow",
+                                            "SetWindowMinSize",
+                                            "SetExitKey",
+                                            "InitAudioDevice",
+                                            "SetAudioStreamBufferSizeDefault",
+                                            "LoadMusicStream",
+                                            "PlayMusicStream",
+                                            "LoadImage",
+                                            "ImageFromImage",
+                                            "LoadTextureFromImage",
+                                            "LoadFontFromImage",
+                                            "LoadShaderFromMemory",
+                                            "LoadShaderFromMemory",
+                                            "LoadRenderTexture",
                                             "SetTextureFilter"};
 
 const std::vector<std::string> unloadCalls{"UnloadImage",  "UnloadImage",  "UnloadFont",          "UnloadTexture",
