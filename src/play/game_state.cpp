@@ -48,4 +48,6 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   game.musicLagSum = 0.0;
   game.musicLagSamples = 0;
   game.musicDriftSince.reset();
+  game.musicDriftSum = 0.0;
+  game.musicDriftSamples = 0;
 }

@@ -87,6 +87,8 @@ struct GameState {
   double musicLagSum;                     // sum of the lags learned from, seconds
   std::uint32_t musicLagSamples;          // frames learned from
   std::optional<double> musicDriftSince;  // song time since which the music has been off its lag
+  double musicDriftSum;                   // sum of the lags since then, the first frame's left out, seconds
+  std::uint32_t musicDriftSamples;        // frames summed
 };
 
 extern GameState game;

@@ -1,6 +1,10 @@
-// The music's lag behind the clock is t - GetMusicTimePlayed: the position
-// counts the frames handed to the mixer, so it leads what is heard by the
-// device's latency, which stays the same through a play.
+// The music's lag behind the clock is t - GetMusicTimePlayed. The position
+// counts the frames handed to the mixer, which takes them a period at a time,
+// so a single reading is off by up to a period; averaged over frames it is
+// exact, and the device's own latency after it stays the same through a play.
+// A seek moves what the mixer takes next by exactly the distance from the
+// position read just before it, so the jump is sized from averaged lags, not
+// from one reading.
 #include "play/music_sync.h"
 
 #include <cmath>
@@ -10,7 +14,7 @@
 
 namespace {
 
-double learnedLag() {
+double usualLag() {
   return game.musicLagSamples == 0 ? 0.0 : game.musicLagSum / static_cast<double>(game.musicLagSamples);
 }
 
@@ -19,14 +23,24 @@ double songLength() {
   return rate == 0 ? 0.0 : static_cast<double>(game.song.frameCount) / rate;
 }
 
-// Puts the music where the clock is, less its usual lag, and feeds the stream
-// at once so that the mixer's next period already plays from there.
-void seekMusicTo(double position) {
+void forgetDrift() {
+  game.musicDriftSince.reset();
+  game.musicDriftSum = 0.0;
+  game.musicDriftSamples = 0;
+}
+
+// Jumps the music forward (or back) by `distance` seconds of song and feeds the
+// stream at once, so that the mixer's next period already plays from there.
+void moveMusicBy(double distance) {
+  const double position = static_cast<double>(GetMusicTimePlayed(game.song)) + distance;
+  // Past the song's end there is nothing to play; a missing song has no length.
+  if (position < 0.0 || position >= songLength()) {
+    return;
+  }
   SeekMusicStream(game.song, static_cast<float>(position));
   UpdateMusicStream(game.song);
   game.musicTimePlayed = GetMusicTimePlayed(game.song);
   game.musicMoving = false;
-  game.musicDriftSince.reset();
 }
 
 }  // namespace
@@ -43,23 +57,27 @@ void keepMusicOnClock(double t) {
     return;
   }
   const double lag = t - static_cast<double>(played);
-  const bool near = std::abs(lag - learnedLag()) <= musicDriftTolerance;
-  if (near) {
+  if (std::abs(lag - usualLag()) <= musicDriftTolerance) {
     if (t < musicLagLearningTime) {
       game.musicLagSum += lag;
       ++game.musicLagSamples;
     }
-    game.musicDriftSince.reset();
+    forgetDrift();
     return;
   }
+  // The frame that finds the drift may still see the mixer waking up after
+  // a stop: the lags of the frames after it are averaged.
   if (!game.musicDriftSince) {
     game.musicDriftSince = t;
     return;
   }
+  game.musicDriftSum += lag;
+  ++game.musicDriftSamples;
   // Past the song's end the play stops the music in this very frame.
-  const double position = t - learnedLag();
-  if (t - *game.musicDriftSince < musicDriftHoldTime || t > songEndTime || position < 0.0 || position >= songLength()) {
+  if (t - *game.musicDriftSince < musicDriftHoldTime || game.musicDriftSamples < musicDriftMinSamples ||
+      t > songEndTime) {
     return;
   }
-  seekMusicTo(position);
+  moveMusicBy(game.musicDriftSum / game.musicDriftSamples - usualLag());
+  forgetDrift();
 }

@@ -12,11 +12,13 @@
 inline constexpr int musicBufferFrames = 8192;
 
 // How far the music may stray from its usual lag before it is brought back,
-// and for how long it must have strayed: the device takes the music in periods
-// of a few to a few tens of milliseconds, so its position jumps and a single
-// late period must not cost a seek.
+// and for how long it must have strayed, over how many frames: the device
+// takes the music in periods of a few to a few tens of milliseconds, so its
+// position jumps, a single late period must not cost a seek, and the lags
+// averaged over those frames size the jump.
 inline constexpr double musicDriftTolerance = 0.03;
-inline constexpr double musicDriftHoldTime = 0.05;
+inline constexpr double musicDriftHoldTime = 0.1;
+inline constexpr std::uint32_t musicDriftMinSamples = 4;
 
 // The usual lag of the music behind the clock is learned over this much song time at
 // the start of each play (the song opens with bars of music and no notes).

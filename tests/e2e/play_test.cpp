@@ -6,6 +6,7 @@
 // on to its end in order, nothing once play is over.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -242,23 +243,23 @@ TEST(ScriptedPlayer, PlaysTheWholeGameFromTitleToQuitHearingTheSongOnlyDuringPla
   EXPECT_GT(offsetMs, -50.0) << "the song was heard before play began";
   EXPECT_LT(offsetMs, 150.0) << "the song lags the start of play";
 
-  // Later moments of the song follow in order, every 5 s of it. The game's
-  // sound thread competes with its uncapped frame loop for the two cores
-  // (there is no vertical sync under Xvfb); a refill that comes too late
-  // leaves a gap, which delays the rest of the song. Each moment is looked
-  // for from where the one before was found; how far the song fell behind
-  // the song clock is reported.
-  double behind = 0;
+  // Later moments of the song, every 5 s of it, come just as long after the
+  // clock's as its first sample did: without a stall the music holds to the
+  // clock through the whole play (a refill that comes too late would leave a
+  // gap and everything after it late; a needless seek would jump).
+  double furthest = 0;
   for (double moment = 5.0; moment < songEndSeconds - 1.5; moment += 5.0) {
     SCOPED_TRACE("song time " + std::to_string(moment) + " s");
-    const double expected = static_cast<double>(opening->songStart) + (moment + behind) * song->rate;
-    const auto later = findSongMoment(heard, songMono, song->rate, moment, expected, 0.02, 2.0);
+    const double expected = static_cast<double>(opening->songStart) + moment * song->rate;
+    const auto later = findSongMoment(heard, songMono, song->rate, moment, expected, 0.1, 2.0);
     ASSERT_TRUE(later.has_value());
-    ASSERT_GT(later->correlation, 0.9) << "the song's moment is not heard after the one before";
-    behind += (static_cast<double>(later->position) - expected) / song->rate;
+    ASSERT_GT(later->correlation, 0.9) << "the song's moment is not heard";
+    const double driftMs = (static_cast<double>(later->position) - expected) * 1000.0 / song->rate;
+    EXPECT_NEAR(driftMs, 0.0, 2.0) << "the music moved off the clock";
+    if (std::abs(driftMs) > std::abs(furthest)) furthest = driftMs;
   }
-  std::printf("by the song's end its sound was %.0f ms behind the song clock\n", behind * 1000.0);
-  ::testing::Test::RecordProperty("song_behind_at_end_ms", std::to_string(behind * 1000.0));
+  std::printf("the music stayed within %.2f ms of its start's lag behind the clock\n", furthest);
+  ::testing::Test::RecordProperty("music_drift_ms", std::to_string(furthest));
 
   // Silence from just after the end of play (and what was already on its
   // way to the sink) until Return was pressed, though the song file goes on:

@@ -23,6 +23,7 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds screenTimeout{5000};
+constexpr double silenceBelow60dB = 1e-3;  // of full scale
 
 struct Mash {
   std::map<std::string, int> presses;  // by key or button name
@@ -196,15 +197,11 @@ TEST(TwoPlays, NoPressesMissEverythingThenMashingThroughASecondPlayKeepsTheFigur
       return "what was heard is saved as " + path.string();
     };
     ASSERT_TRUE(opening.has_value()) << "nothing was heard after Enter; " << heardAfterEnter();
-    // Known fault, reported rather than failed until it is fixed: raylib's
-    // resampler keeps the last frame of the previous play, so a second play
-    // can open with a one-frame click (which also lowers the correlation).
-    // The song itself must still be found from its first sample.
-    EXPECT_GT(opening->correlation, 0.75) << "the song's opening was not heard after Enter; " << heardAfterEnter();
-    if (opening->peakBefore >= 1e-5 || opening->correlation <= 0.9) {
-      std::printf("known click before the song's opening: peak %g, correlation %.4f; %s\n", opening->peakBefore,
-                  opening->correlation, heardAfterEnter().c_str());
-    }
+    EXPECT_GT(opening->correlation, 0.9) << "the song's opening was not heard after Enter; " << heardAfterEnter();
+    // Each play starts clean: nothing of the previous play's end (a click)
+    // comes before the song's first sample.
+    EXPECT_LT(opening->peakBefore, silenceBelow60dB)
+        << "sound before the song's first sample: peak " << opening->peakBefore << "; " << heardAfterEnter();
     const double offsetMs = (static_cast<double>(opening->songStart) - frameAt(start->estimate)) * 1000.0 / song->rate;
     std::printf("audio offset: %.1f ms after the first frame of play (correlation %.4f)\n", offsetMs,
                 opening->correlation);

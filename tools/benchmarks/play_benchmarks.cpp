@@ -14,11 +14,16 @@
 #include "app/assets.h"
 #include "app/chart.h"
 #include "play/game_state.h"
+#include "support/music_stream_model.h"
 #include "support/raylib_stub.h"
 
 namespace {
 
 constexpr double frameTime = 1.0 / 60.0;
+
+// The song's stream, moving with the player's clock, so that keeping the
+// music on the clock does its real work in every play frame.
+MusicStreamModel music;
 
 // The state start-up leaves the game in: assets loaded through the stand-in,
 // the chart built, the title current.
@@ -26,6 +31,7 @@ void startGame() {
   releaseChart();
   resetStub();
   stub.recordCalls = false;
+  music.attach();
   game = GameState{};
   chartAllocator = std::calloc;
   game.screen = ScreenId::Title;
@@ -47,7 +53,14 @@ class Player {
   // Starts a play at the current time, as the end of the title's slide does.
   void startPlay() {
     switchScreen(now_, ScreenId::Play, true);
+    music.start(now_);
     nextNote_ = 0;
+  }
+
+  // The whole process stopped for `seconds`: the clock runs on, the music does not.
+  void stop(double seconds) {
+    now_ += seconds;
+    music.freeze(seconds);
   }
 
   // One frame; `measured` runs the game's frame routine (to time or count it).
@@ -61,6 +74,7 @@ class Player {
       ++nextNote_;
     }
     std::swap(stub.keysPressed, *keys);
+    music.setClock(now_);
     measured([&] { frameStep(frameTime, now_); });
     std::swap(stub.keysPressed, *keys);
   }
@@ -75,6 +89,7 @@ class Player {
     now_ += frameTime;
     std::set<int> keys{key};
     std::swap(stub.keysPressed, keys);
+    music.setClock(now_);
     measured([&] { frameStep(frameTime, now_); });
     std::swap(stub.keysPressed, keys);
   }
@@ -138,8 +153,9 @@ void wholePlay(benchmark::State& state) {
 BENCHMARK(wholePlay)->Name("whole play")->Unit(benchmark::kMillisecond);
 
 // Heap allocations made inside the frame routine over whole cycles: the title,
-// Start, the slide, a play with a perfect player and key mashing, the results,
-// Return. The game is to allocate nothing per frame.
+// Start, the slide, a play with a perfect player, key mashing and a stop that
+// the music is sought back from, the results, Return. The game is to allocate
+// nothing per frame.
 void allocationsPerFrame(benchmark::State& state) {
   if (!allocations::counterWorks()) {
     state.SkipWithError("the allocation counter sees no allocations");
@@ -169,7 +185,13 @@ void allocationsPerFrame(benchmark::State& state) {
       ++otherFrames;
     }
     int mash = 0;
+    bool stopped = false;
     while (game.songRunning) {
+      // One stop of half a second per play: the music is sought back onto the clock.
+      if (!stopped && player.now() - game.songStartTime > 40.0) {
+        player.stop(0.5);
+        stopped = true;
+      }
       // Besides the perfect presses, a press of each button in turn every 7th frame.
       if (++mash % 7 == 0) {
         player.press(mash % 2 == 0 ? KEY_Z : KEY_X, counted(playAllocations));
@@ -191,6 +213,7 @@ void allocationsPerFrame(benchmark::State& state) {
       static_cast<double>(otherAllocations) / static_cast<double>(std::max<std::int64_t>(otherFrames, 1));
   state.counters["allocations"] = static_cast<double>(playAllocations + otherAllocations);
   state.counters["frames"] = static_cast<double>(playFrames + otherFrames);
+  state.counters["music seeks"] = music.seekCount;
 }
 BENCHMARK(allocationsPerFrame)
     ->Name("heap allocations per frame, whole cycles")

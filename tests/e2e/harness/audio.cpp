@@ -190,16 +190,17 @@ std::optional<SongOpening> findSongOpening(std::span<const float> recording, std
   const auto songSound = firstSound(song, 0, song.size());
   const auto heardSound = firstSound(recording, from, to);
   if (!songSound || !heardSound || *heardSound < *songSound) return std::nullopt;
-  const auto length = static_cast<std::size_t>(rate / 10);
+  const auto length = static_cast<std::size_t>(rate / 100);
   if (*songSound + length > song.size()) return std::nullopt;
-  // A few samples of slack: the song's first samples are close to the threshold.
+  // The song's first samples are a few steps of 16 bits: the threshold may be
+  // crossed a little later in one signal than in the other.
   const auto slack = static_cast<std::size_t>(rate / 200);
   const auto match =
       findPiece(recording, song.subspan(*songSound, length), *heardSound > slack ? *heardSound - slack : 0,
                 *heardSound + static_cast<std::size_t>(rate / 2));
   if (!match || match->position < *songSound) return std::nullopt;
-  const std::size_t quietUntil = match->position > slack ? match->position - slack : 0;
-  return SongOpening{match->position - *songSound, match->correlation, peak(recording, from, quietUntil)};
+  const std::size_t songStart = match->position - *songSound;
+  return SongOpening{songStart, match->correlation, peak(recording, from, songStart)};
 }
 
 std::optional<Match> findSongMoment(std::span<const float> recording, std::span<const float> song, int rate,

@@ -58,14 +58,15 @@ std::optional<std::size_t> firstSound(std::span<const float> signal, std::size_t
 
 struct SongOpening {
   std::size_t songStart = 0;  // the recording's frame where the song's sample 0 lies
-  double correlation = 0;     // of the song's first 0.1 s of sound with what was heard there
-  double peakBefore = 0;      // the loudest sample between `from` and the song's first sound
+  double correlation = 0;     // of the song's first 10 ms of sound with what was heard there
+  double peakBefore = 0;      // the loudest sample between `from` and the song's sample 0
 };
 
-// The song's opening as heard in `recording` (both mono, same rate): the
-// song's first 0.1 s of sound looked for from the first sound in [from, to)
-// to half a second after it (a click may come first). Nothing if there is no
-// sound.
+// The song's opening as heard in `recording` (both mono, same rate), after
+// `from` and starting before `to`: the song's first 10 ms of sound looked for
+// from just before the first sound heard to half a second after it (a click
+// may come first). A piece this short is rarely spoilt by a gap in the sound.
+// Nothing if there is no sound.
 std::optional<SongOpening> findSongOpening(std::span<const float> recording, std::span<const float> song, int rate,
                                            std::size_t from, std::size_t to);
 

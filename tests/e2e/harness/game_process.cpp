@@ -1,9 +1,13 @@
 // Starting the real game with a controlled environment.
 #include "harness/game_process.h"
 
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "harness/pulse_server.h"
 
@@ -53,6 +57,21 @@ GameProcess::GameProcess(const GameOptions& options) {
   process.stdoutPath = dir_ / "stdout.txt";
   process.stderrPath = dir_ / "stderr.txt";
   process_ = std::make_unique<Process>(process);
+}
+
+bool GameProcess::holdMainThread(milliseconds duration) {
+  // The main thread's id is the process id. PTRACE_INTERRUPT stops only the
+  // thread it names, unlike SIGSTOP, which stops them all.
+  const pid_t thread = pid();
+  if (ptrace(PTRACE_SEIZE, thread, nullptr, nullptr) != 0) return false;
+  bool held = false;
+  if (ptrace(PTRACE_INTERRUPT, thread, nullptr, nullptr) == 0) {
+    int status = 0;
+    held = waitpid(thread, &status, __WALL) == thread && WIFSTOPPED(status);
+    if (held) std::this_thread::sleep_for(duration);
+  }
+  ptrace(PTRACE_DETACH, thread, nullptr, nullptr);
+  return held;
 }
 
 std::string GameProcess::standardOutput() const { return readFile(dir_ / "stdout.txt"); }

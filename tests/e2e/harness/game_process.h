@@ -42,6 +42,11 @@ class GameProcess {
   std::optional<ExitStatus> waitExit(milliseconds timeout) { return process_->waitExit(timeout); }
   void sendSignal(int signal) { process_->sendSignal(signal); }
   ExitStatus stop() { return process_->stop(); }
+  // Holds the game's main thread alone for `duration` (a long frame, as from
+  // a slow driver call), its other threads, the audio mixer's among them,
+  // running on: the thread is seized with ptrace, interrupted and let go.
+  // False if it could not be held.
+  bool holdMainThread(milliseconds duration);
 
   std::string standardOutput() const;
   std::string standardError() const;

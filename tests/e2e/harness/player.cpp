@@ -221,14 +221,16 @@ double Player::PlayStart::estimateAfterEnterMs() const {
 }
 
 std::string Player::PlayStart::describe() const {
-  char text[256];
+  char text[320];
   if (!titleGone) {
     std::snprintf(text, sizeof text, "the end of the slide was not seen; play taken to begin at Enter + 0.55 s");
   } else {
     std::snprintf(text, sizeof text,
-                  "title gone %.1f ms after Enter + 0.55 s (last seen %.1f ms before that); frame time %.1f ms "
-                  "(%d slide frames seen); play start estimated at Enter + 0.55 s %+.1f ms",
+                  "title gone %.1f ms after Enter + 0.55 s (its last picture first seen %.1f ms and last seen "
+                  "%.1f ms before that); frame time %.1f ms (%d slide frames seen); play start estimated at "
+                  "Enter + 0.55 s %+.1f ms",
                   secondsBetween(after(enterPressed, enterPlaySeconds), *titleGone) * 1000.0,
+                  secondsBetween(titleLastPicture, *titleGone) * 1000.0,
                   secondsBetween(titleLastSeen, *titleGone) * 1000.0, frameSeconds * 1000.0, framesSeen,
                   estimateAfterEnterMs());
   }
@@ -284,8 +286,17 @@ Player::PlayStart Player::startPlay() {
                      intervals.end());
     start.frameSeconds = intervals[intervals.size() / 2];
   }
-  start.estimate =
-      start.titleGone ? after(*start.titleGone, -start.frameSeconds) : after(start.enterPressed, enterPlaySeconds);
+  // The game reads its clock for a frame right after presenting the one
+  // before, so the first frame of play began when the title's last picture
+  // was first seen (within one look). It cannot have begun before Enter +
+  // 0.55 s, nor after it was seen.
+  const auto earliest = after(start.enterPressed, enterPlaySeconds);
+  if (!start.titleGone) {
+    start.estimate = earliest;
+  } else {
+    start.titleLastPicture = changes.empty() ? earliest : changes.back();
+    start.estimate = std::clamp(start.titleLastPicture, earliest, *start.titleGone);
+  }
   return start;
 }
 

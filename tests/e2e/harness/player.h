@@ -128,9 +128,10 @@ class Player {
     // bottom edge has left the top row), and the last that still saw it.
     std::optional<Clock::time_point> titleGone;
     Clock::time_point titleLastSeen;
-    double frameSeconds = 0;     // typical frame time during the slide, from the picture's motion
-    int framesSeen = 0;          // distinct pictures of the slide caught
-    Clock::time_point estimate;  // the clock reading of the first frame of play
+    Clock::time_point titleLastPicture;  // when the title's last picture was first seen
+    double frameSeconds = 0;             // typical frame time at the slide's end, from the picture's motion
+    int framesSeen = 0;                  // distinct pictures of the slide caught
+    Clock::time_point estimate;          // the clock reading of the first frame of play
 
     // estimate - (Enter + 0.55 s), in milliseconds.
     double estimateAfterEnterMs() const;
@@ -138,9 +139,9 @@ class Player {
   };
   // With the title showing Start highlighted: presses Enter and follows the
   // slide to its end by watching the canvas's top row. The first frame of play
-  // is the one that no longer shows the title; it is taken to have begun one
-  // frame time before it was first seen. Without a sighting (a stalled game)
-  // the estimate falls back to Enter + 0.55 s.
+  // is the one that no longer shows the title; it began when the frame before
+  // it was presented, that is when the title's last picture was first seen.
+  // Without a sighting (a stalled game) the estimate is Enter + 0.55 s.
   PlayStart startPlay();
 
   struct BotOptions {
