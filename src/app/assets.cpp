@@ -1,8 +1,10 @@
 // Loading and unloading of the song, the sprite sheet, the font, the two text
-// shaders and the canvas. Load results are not examined: a missing file leaves
-// raylib's empty value in place and the game runs on.
+// shaders and the canvas; the two files are read from where findAssets finds
+// them. Load results are not examined: a missing file leaves raylib's empty
+// value in place and the game runs on.
 #include "app/assets.h"
 
+#include "app/asset_paths.h"
 #include "app/canvas.h"
 #include "app/draw_sprite.h"
 #include "play/game_state.h"
@@ -12,11 +14,12 @@ constexpr Color fontKeyColor{255, 0, 255, 255};
 }  // namespace
 
 void loadAssets() {
-  game.song = LoadMusicStream(songPath);
+  const AssetPaths paths = findAssets();
+  game.song = LoadMusicStream(paths.song.data());
   game.song.looping = false;
   // Nothing is heard yet: the stream is fed only while a song runs.
   PlayMusicStream(game.song);
-  game.spriteSheetImage = LoadImage(spriteSheetPath);
+  game.spriteSheetImage = LoadImage(paths.spriteSheet.data());
   game.fontImage = ImageFromImage(game.spriteSheetImage, toRectangle(sheet::fontRegion));
   game.spriteSheet = LoadTextureFromImage(game.spriteSheetImage);
   game.pixelFont = LoadFontFromImage(game.fontImage, fontKeyColor, sheet::fontFirstCharacter);

@@ -1,9 +1,6 @@
 // The eight assets: loaded once before the first frame, released once at shutdown.
 #pragma once
 
-inline constexpr const char* songPath = "asset/song.ogg";
-inline constexpr const char* spriteSheetPath = "asset/spritesheet.png";
-
 // Draws with the tint's colour and the texel's coverage: flat text and shadows.
 inline constexpr const char* maskShaderSource =
     "#version 330\n"

@@ -9,6 +9,7 @@
 #include "app/assets.h"
 #include "app/canvas.h"
 #include "app/chart.h"
+#include "app/window_icon.h"
 #include "play/game_state.h"
 #include "play/music_sync.h"
 
@@ -37,6 +38,7 @@ void startUp() {
   // Before the song's stream is made: its buffer's size is fixed then.
   SetAudioStreamBufferSizeDefault(musicBufferFrames);
   loadAssets();
+  showWindowIcon();
 }
 
 void presentCanvas(unsigned w, unsigned h) {

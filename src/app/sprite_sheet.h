@@ -67,6 +67,13 @@ inline constexpr SpriteRect panelPicture{240, 395, 240, 188};
 inline constexpr SpriteRect fontRegion{642, 79, 114, 55};
 inline constexpr int fontFirstCharacter = 32;
 
+// The game's icon: squares cut from the idle frame. The window and the icons
+// of 64 pixels and up show the whole hedgehog on its stump; the small sizes
+// come closer, so that each is made of whole pixels of the art.
+inline constexpr SpriteRect iconWhole{idle.x + 13, idle.y + 15, 64, 64};
+inline constexpr SpriteRect iconBust{idle.x + 18, idle.y + 22, 48, 48};
+inline constexpr SpriteRect iconHead{idle.x + 19, idle.y + 22, 32, 32};
+
 }  // namespace sheet
 
 // Where the character and the bursts stand on the 240 x 180 canvas.

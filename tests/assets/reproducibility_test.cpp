@@ -1,6 +1,6 @@
-// The generator is deterministic: two runs write the same sheet pixels and the
-// same song bytes, and both equal the committed files, so the committed assets
-// are exactly what the committed generator makes.
+// The generator is deterministic: two runs write the same sheet and icon pixels
+// and the same song bytes, and both equal the committed files, so the committed
+// assets are exactly what the committed generator makes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 
 #include <raylib.h>
 
+#include "icons.h"
 #include "png_io.h"
 
 namespace {
@@ -86,6 +87,10 @@ class Reproducibility : public ::testing::Test {
 
 TEST_F(Reproducibility, TwoRunsWriteTheSameFiles) {
   expectSamePixels(root / "first" / "spritesheet.png", root / "second" / "spritesheet.png");
+  for (const icons::IconSize& icon : icons::sizes) {
+    const std::string name = icons::fileName(icon.size);
+    expectSamePixels(root / "first" / "icons" / name, root / "second" / "icons" / name);
+  }
   const std::vector<char> a = bytesOf(root / "first" / "song.ogg");
   EXPECT_FALSE(a.empty());
   EXPECT_TRUE(a == bytesOf(root / "second" / "song.ogg"));
@@ -93,6 +98,10 @@ TEST_F(Reproducibility, TwoRunsWriteTheSameFiles) {
 
 TEST_F(Reproducibility, CommittedAssetsAreWhatTheGeneratorMakes) {
   expectSamePixels(root / "first" / "spritesheet.png", "asset/spritesheet.png");
+  for (const icons::IconSize& icon : icons::sizes) {
+    const std::string name = icons::fileName(icon.size);
+    expectSamePixels(root / "first" / "icons" / name, fs::path("asset/icons") / name);
+  }
   EXPECT_TRUE(bytesOf(root / "first" / "song.ogg") == bytesOf("asset/song.ogg"))
       << "asset/song.ogg is not what the generator makes: regenerate the assets";
 }

@@ -217,7 +217,8 @@ TEST_F(SmokeTest, EscapeDoesNotCloseTheWindow) {
 }
 
 TEST_F(SmokeTest, ClosingTheWindowEndsWithStatus0AndNothingOnStandardError) {
-  ASSERT_NO_FATAL_FAILURE(start(noAssets_.path()));
+  // From the checkout: without assets the game says where it looked for them (below).
+  ASSERT_NO_FATAL_FAILURE(start(checkoutRoot()));
   // The game's sound must really go to our server, or an empty standard error proves nothing.
   EXPECT_TRUE(pollUntil(milliseconds(5000), [&] { return servers->pulse->playbackStreamCount() == 1; }))
       << "the game opened no playback stream on the test's audio server";
@@ -240,9 +241,16 @@ TEST_F(SmokeTest, WithoutAnyAudioServerItStillRunsAndClosesWithStatus0) {
 
   const ExitStatus status = closeWindow();
   EXPECT_TRUE(status.cleanExit()) << status.describe();
-  // The audio library's ALSA fallback reports the missing sound card; nothing else may appear.
-  EXPECT_EQ(linesNotStartingWith(game_->standardError(), "ALSA lib"), std::vector<std::string>{})
-      << game_->standardError();
+  // The audio library's ALSA fallback reports the missing sound card; besides
+  // that, only the one line naming the three places the assets were looked for.
+  const auto lines = linesNotStartingWith(game_->standardError(), "ALSA lib");
+  ASSERT_EQ(lines.size(), 1U) << game_->standardError();
+  const auto executableFolder = std::filesystem::canonical(gameExecutable()).parent_path();
+  for (const auto& place : {std::filesystem::canonical(noAssets_.path()) / "asset/",
+                            executableFolder.parent_path() / "share/games/bramblebeat/", executableFolder / "asset/"}) {
+    EXPECT_NE(lines[0].find(place.string()), std::string::npos) << place << " is not named in: " << lines[0];
+  }
+  EXPECT_TRUE(lines[0].starts_with("warning: ")) << lines[0];
 }
 
 // The recorder the audio tests listen through: it captures what is played into

@@ -145,6 +145,16 @@ Image ImageFromImage(Image image, Rectangle rec) {
                PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
 }
 
+// Turns the image into `newFormat` without pixels to convert, as the stand-in's images have none.
+void ImageFormat(Image* image, int newFormat) {
+  record("ImageFormat", {double(image->width), double(image->height), double(image->format), double(newFormat)});
+  image->format = newFormat;
+}
+
+void SetWindowIcon(Image image) {
+  record("SetWindowIcon", {double(image.width), double(image.height), double(image.format)});
+}
+
 void UnloadImage(Image image) { record("UnloadImage", {double(image.width), double(image.height)}); }
 
 Texture2D LoadTextureFromImage(Image image) {
@@ -206,7 +216,12 @@ Music LoadMusicStream(const char* fileName) {
 }
 
 void UnloadMusicStream(Music /*music*/) { record("UnloadMusicStream"); }
-void PlayMusicStream(Music /*music*/) { record("PlayMusicStream"); }
+void PlayMusicStream(Music /*music*/) {
+  record("PlayMusicStream");
+  if (stub.onPlayMusic) {
+    stub.onPlayMusic();
+  }
+}
 void StopMusicStream(Music /*music*/) { record("StopMusicStream"); }
 void UpdateMusicStream(Music /*music*/) { record("UpdateMusicStream"); }
 
@@ -219,6 +234,13 @@ void SeekMusicStream(Music /*music*/, float position) {
 
 // A query, like the window size: answered, not recorded.
 float GetMusicTimePlayed(Music /*music*/) { return stub.musicTimePlayed ? stub.musicTimePlayed() : 0.0F; }
+
+// Queries about files and folders, like the window size: answered, not recorded.
+bool FileExists(const char* fileName) {
+  return !stub.existingFiles.has_value() || stub.existingFiles->count(fileName) != 0;
+}
+const char* GetApplicationDirectory() { return stub.applicationDirectory.c_str(); }
+const char* GetWorkingDirectory() { return stub.workingDirectory.c_str(); }
 
 void SetAudioStreamBufferSizeDefault(int size) { record("SetAudioStreamBufferSizeDefault", {double(size)}); }
 

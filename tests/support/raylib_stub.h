@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,8 +38,17 @@ struct RaylibStub {
   // The song's position as GetMusicTimePlayed answers it. Unset, the music
   // never moves, as when no audio device opened.
   std::function<float()> musicTimePlayed;
-  // Told every SeekMusicStream's position, so a test's model of the stream can follow it.
+  // Told of every PlayMusicStream and every SeekMusicStream's position, so a
+  // test's model of the stream can follow them.
+  std::function<void()> onPlayMusic;
   std::function<void(float position)> onSeekMusic;
+  // The files FileExists finds. Unset, every file exists, as when the game runs
+  // from the checkout.
+  std::optional<std::set<std::string>> existingFiles;
+  // Answered by GetApplicationDirectory (with its trailing slash, as raylib's)
+  // and GetWorkingDirectory.
+  std::string applicationDirectory = "/usr/games/";
+  std::string workingDirectory = "/home/player";
 
   [[nodiscard]] std::vector<StubCall> named(const std::string& name) const;
   [[nodiscard]] std::vector<std::string> names() const;

@@ -28,7 +28,11 @@ const std::vector<std::string> startUpCalls{"SetTraceLogLevel",
                                             "LoadShaderFromMemory",
                                             "LoadShaderFromMemory",
                                             "LoadRenderTexture",
-                                            "SetTextureFilter"};
+                                            "SetTextureFilter",
+                                            "ImageFromImage",
+                                            "ImageFormat",
+                                            "SetWindowIcon",
+                                            "UnloadImage"};
 
 const std::vector<std::string> unloadCalls{"UnloadImage",  "UnloadImage",  "UnloadFont",          "UnloadTexture",
                                            "UnloadShader", "UnloadShader", "UnloadRenderTexture", "UnloadMusicStream"};

@@ -12,6 +12,7 @@ GameRun::GameRun(const Options& options) {
   game.audio = options.audio;
   game.workingDirectory = options.workingDirectory;
   game.extraEnvironment = options.extraEnvironment;
+  game.executable = options.executable;
   game_ = std::make_unique<GameProcess>(game);
   x_ = std::make_unique<XSession>(options.display->name());
   const auto found = x_->waitForWindow("Bramblebeat", gameStartTimeout, game_->pid());

@@ -25,7 +25,8 @@ class GameRun {
     const PulseServer* audio = nullptr;  // nullptr: no audio server reachable
     std::filesystem::path workingDirectory = checkoutRoot();
     std::vector<std::pair<std::string, std::string>> extraEnvironment;
-    std::string outputPrefix = "game";  // names the pictures saved to the output directory
+    std::string outputPrefix = "game";                    // names the pictures saved to the output directory
+    std::filesystem::path executable = gameExecutable();  // an installed copy, say
   };
 
   // Starts the game and waits for its window; throws if none appears.

@@ -166,6 +166,38 @@ std::optional<pid_t> XSession::ownerPid(WindowId window) {
   return result;
 }
 
+std::optional<WindowIcon> XSession::icon(WindowId window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(impl_->display, "_NET_WM_ICON", False);
+  const Atom cardinal = XInternAtom(impl_->display, "CARDINAL", False);
+  constexpr long longestIcon = 1L << 20;  // in 32-bit words: any icon a game would set
+  const bool ok = impl_->checked([&] {
+    XGetWindowProperty(impl_->display, window, property, 0, longestIcon, False, cardinal, &type, &format, &count,
+                       &remaining, &data);
+  });
+  std::optional<WindowIcon> result;
+  // Width, height, then the pixels; Xlib hands 32-bit properties back as longs.
+  if (ok && data != nullptr && type == cardinal && format == 32 && count >= 2) {
+    std::vector<long> words(count);
+    std::memcpy(words.data(), data, count * sizeof(long));
+    const auto width = static_cast<unsigned long>(words[0]);
+    const auto height = static_cast<unsigned long>(words[1]);
+    if (width > 0 && height > 0 && count - 2 >= width * height) {
+      WindowIcon picture{static_cast<int>(width), static_cast<int>(height), {}};
+      for (unsigned long i = 0; i < width * height; ++i) {
+        picture.argb.push_back(static_cast<std::uint32_t>(words[2 + i]));
+      }
+      result = std::move(picture);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return result;
+}
+
 Rect XSession::screen() {
   return {0, 0, XDisplayWidth(impl_->display, impl_->screen), XDisplayHeight(impl_->display, impl_->screen)};
 }

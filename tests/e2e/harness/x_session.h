@@ -1,5 +1,5 @@
 // One persistent X connection that plays the user and the window manager:
-// finds the game's window, reads its size and name, focuses it, types and
+// finds the game's window, reads its size, name and icon, focuses it, types and
 // clicks through XTEST, takes screenshots, resizes it and asks it to close.
 // There is no window manager on the virtual display, so top-level windows are
 // the root window's children and nothing else moves or decorates them.
@@ -8,6 +8,7 @@
 // Xlib ends the whole process when its server goes away under it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,13 @@
 namespace e2e {
 
 using WindowId = unsigned long;
+
+// One picture of a window's icon: 0xAARRGGBB words, row by row.
+struct WindowIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
 
 class XSession {
  public:
@@ -41,6 +49,8 @@ class XSession {
   std::optional<std::string> name(WindowId window);
   // The process that made the window, from its _NET_WM_PID; nothing if not set.
   std::optional<pid_t> ownerPid(WindowId window);
+  // The first picture of the window's _NET_WM_ICON; nothing if it has none.
+  std::optional<WindowIcon> icon(WindowId window);
   Rect screen();
 
   // Raises the window and gives it the keyboard focus, as a click on it would.
