@@ -17,6 +17,7 @@ class MusicStreamModel {
   void attach() {
     seekCount = 0;
     stub.musicTimePlayed = [this] { return played(); };
+    stub.onPlayMusic = [this] { start(now_); };
     stub.onSeekMusic = [this](float position) {
       ++seekCount;
       lastSeek = {now_, position};
