@@ -1,6 +1,6 @@
-// One frame of the whole game: feed the music and keep it on the clock, run the
-// play if a song runs, then the current screen's step. The order of the play
-// steps matters.
+// One frame of the whole game: feed the music, run the play if a song runs
+// (bringing the music back onto the clock first), then the current screen's
+// step. The order of the play steps matters.
 #include "play/game_state.h"
 #include "play/judgement.h"
 #include "play/music_sync.h"
@@ -13,6 +13,8 @@ namespace {
 
 void playFrame(double dt, double now) {
   const double t = now - game.songStartTime;
+  // Right after the stream was fed.
+  keepMusicOnClock(t);
   const Press press = readPress(t);
   takeDueNotes(t);
   if (press != Press::None) {
@@ -33,9 +35,6 @@ void playFrame(double dt, double now) {
 void frameStep(double dt, double now) {
   if (game.screen == ScreenId::Play || game.songRunning) {
     UpdateMusicStream(game.song);
-  }
-  if (game.songRunning) {
-    keepMusicOnClock(now - game.songStartTime);
   }
   if (game.songRunning) {
     playFrame(dt, now);

@@ -13,46 +13,18 @@
 #include "harness/game_run.h"
 #include "harness/golden.h"
 #include "harness/player.h"
+#include "harness/shared_servers.h"
 
 namespace e2e {
 namespace {
 
 using std::chrono::milliseconds;
 
-// One display, big enough for a 1920 x 1080 window, and one audio server for
-// the whole program.
-struct Servers : ::testing::Environment {
-  void SetUp() override {
-    try {
-      VirtualDisplay::Options options;
-      options.width = 2048;
-      options.height = 1152;
-      display = std::make_unique<VirtualDisplay>(options);
-      pulse = std::make_unique<PulseServer>();
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-  }
-  void TearDown() override {
-    pulse.reset();
-    display.reset();
-  }
-  std::unique_ptr<VirtualDisplay> display;
-  std::unique_ptr<PulseServer> pulse;
-  std::string failure;
-};
-
-Servers* const servers = dynamic_cast<Servers*>(::testing::AddGlobalTestEnvironment(new Servers));
-
-std::string testName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name) c = c == '/' ? '-' : c;
-  return name;
-}
+// The display is big enough for a 1920 x 1080 window.
+SharedServers* const servers = addSharedServers({2048, 1152});
 
 GameRun::Options runOptions(const std::filesystem::path& workingDirectory = checkoutRoot()) {
-  return {servers->display.get(), servers->pulse.get(), workingDirectory, {}, testName()};
+  return {servers->display.get(), servers->pulse.get(), workingDirectory, {}, currentTestName()};
 }
 
 // The playfield before the first note: the idle character on the clear colour.

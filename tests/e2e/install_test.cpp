@@ -13,6 +13,7 @@
 
 #include "harness/game_run.h"
 #include "harness/golden.h"
+#include "harness/shared_servers.h"
 #include "harness/sheet.h"
 
 namespace e2e {
@@ -43,25 +44,7 @@ const std::set<std::string> installedFiles{
     "share/doc/bramblebeat/changelog.gz",
 };
 
-struct Servers : ::testing::Environment {
-  void SetUp() override {
-    try {
-      display = std::make_unique<VirtualDisplay>();
-      pulse = std::make_unique<PulseServer>();
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-  }
-  void TearDown() override {
-    pulse.reset();
-    display.reset();
-  }
-  std::unique_ptr<VirtualDisplay> display;
-  std::unique_ptr<PulseServer> pulse;
-  std::string failure;
-};
-
-Servers* const servers = dynamic_cast<Servers*>(::testing::AddGlobalTestEnvironment(new Servers));
+SharedServers* const servers = addSharedServers();
 
 // Runs a tool to its end; its standard error if it failed, nothing if it succeeded.
 std::optional<std::string> runTool(const std::vector<std::string>& argv, const TempDir& scratch) {
@@ -85,13 +68,6 @@ std::set<std::string> filesUnder(const fs::path& prefix) {
     if (!entry.is_directory()) files.insert(fs::relative(entry.path(), prefix).string());
   }
   return files;
-}
-
-std::string testName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name) c = c == '/' ? '-' : c;
-  return name;
 }
 
 // How far the window's icon is from the installed 64-pixel icon: nothing when
@@ -162,7 +138,7 @@ TEST_P(InstalledGame, HoldsEveryFileWhereTheDesktopLooksForIt) {
 
 TEST_P(InstalledGame, StartedElsewhereShowsTheTitleWithTheIconAndClosesWithStatus0) {
   TempDir elsewhere{"bramblebeat-elsewhere"};  // no asset/ here, and not the executable's folder
-  GameRun::Options options{servers->display.get(), servers->pulse.get(), elsewhere.path(), {}, testName()};
+  GameRun::Options options{servers->display.get(), servers->pulse.get(), elsewhere.path(), {}, currentTestName()};
   options.executable = prefix_ / "games/bramblebeat";
   GameRun run(options);
 

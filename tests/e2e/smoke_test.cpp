@@ -15,6 +15,7 @@
 #include "harness/image.h"
 #include "harness/process.h"
 #include "harness/pulse_server.h"
+#include "harness/shared_servers.h"
 #include "harness/virtual_display.h"
 #include "harness/x_session.h"
 
@@ -28,31 +29,10 @@ constexpr Rect wholeWindow{0, 0, 720, 540};
 constexpr milliseconds startTimeout{15000};
 constexpr milliseconds exitTimeout{5000};
 
-// One display and one audio server for the whole program, started before the
-// first test and stopped after the last.
-struct Servers : ::testing::Environment {
-  void SetUp() override {
-    try {
-      display = std::make_unique<VirtualDisplay>();
-      pulse = std::make_unique<PulseServer>();
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-  }
-  void TearDown() override {
-    pulse.reset();
-    display.reset();
-  }
-  std::unique_ptr<VirtualDisplay> display;
-  std::unique_ptr<PulseServer> pulse;
-  std::string failure;
-};
-
-Servers* const servers = dynamic_cast<Servers*>(::testing::AddGlobalTestEnvironment(new Servers));
+SharedServers* const servers = addSharedServers();
 
 std::filesystem::path screenshotPath(const std::string& what) {
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return outputDirectory() / (std::string(test->test_suite_name()) + "." + test->name() + "." + what + ".png");
+  return outputDirectory() / (currentTestName() + "." + what + ".png");
 }
 
 // The outermost canvas pixels, 3 x 3 blocks along the window's four edges, are

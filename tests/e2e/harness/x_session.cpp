@@ -8,8 +8,10 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace e2e {
 
@@ -42,6 +44,30 @@ struct XSession::Impl {
     request();
     XSync(display, False);
     return errorCount == before;
+  }
+
+  // The 32-bit words of a window's CARDINAL property, at most `longest` of
+  // them; nothing if it is not set or not of that kind.
+  std::optional<std::vector<long>> cardinals(Window window, const char* name, long longest) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, name, False);
+    const Atom cardinal = XInternAtom(display, "CARDINAL", False);  // XA_CARDINAL hides a cast
+    const bool ok = checked([&] {
+      XGetWindowProperty(display, window, property, 0, longest, False, cardinal, &type, &format, &count, &remaining,
+                         &data);
+    });
+    std::optional<std::vector<long>> words;
+    // Xlib hands 32-bit properties back as longs.
+    if (ok && data != nullptr && type == cardinal && format == 32) {
+      words.emplace(count);
+      std::memcpy(words->data(), data, count * sizeof(long));
+    }
+    if (data != nullptr) XFree(data);
+    return words;
   }
 
   KeyCode keycode(const std::string& key) {
@@ -144,58 +170,24 @@ std::optional<std::string> XSession::name(WindowId window) {
 }
 
 std::optional<pid_t> XSession::ownerPid(WindowId window) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  const Atom property = XInternAtom(impl_->display, "_NET_WM_PID", False);
-  const Atom cardinal = XInternAtom(impl_->display, "CARDINAL", False);  // XA_CARDINAL hides a cast
-  std::optional<pid_t> result;
-  const bool ok = impl_->checked([&] {
-    XGetWindowProperty(impl_->display, window, property, 0, 1, False, cardinal, &type, &format, &count, &remaining,
-                       &data);
-  });
-  // Xlib hands 32-bit properties back as longs.
-  if (ok && data != nullptr && type == cardinal && format == 32 && count == 1) {
-    long value = 0;
-    std::memcpy(&value, data, sizeof value);
-    result = static_cast<pid_t>(value);
-  }
-  if (data != nullptr) XFree(data);
-  return result;
+  const auto words = impl_->cardinals(window, "_NET_WM_PID", 1);
+  if (!words || words->size() != 1) return std::nullopt;
+  return static_cast<pid_t>(words->front());
 }
 
 std::optional<WindowIcon> XSession::icon(WindowId window) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  const Atom property = XInternAtom(impl_->display, "_NET_WM_ICON", False);
-  const Atom cardinal = XInternAtom(impl_->display, "CARDINAL", False);
   constexpr long longestIcon = 1L << 20;  // in 32-bit words: any icon a game would set
-  const bool ok = impl_->checked([&] {
-    XGetWindowProperty(impl_->display, window, property, 0, longestIcon, False, cardinal, &type, &format, &count,
-                       &remaining, &data);
-  });
-  std::optional<WindowIcon> result;
-  // Width, height, then the pixels; Xlib hands 32-bit properties back as longs.
-  if (ok && data != nullptr && type == cardinal && format == 32 && count >= 2) {
-    std::vector<long> words(count);
-    std::memcpy(words.data(), data, count * sizeof(long));
-    const auto width = static_cast<unsigned long>(words[0]);
-    const auto height = static_cast<unsigned long>(words[1]);
-    if (width > 0 && height > 0 && count - 2 >= width * height) {
-      WindowIcon picture{static_cast<int>(width), static_cast<int>(height), {}};
-      for (unsigned long i = 0; i < width * height; ++i) {
-        picture.argb.push_back(static_cast<std::uint32_t>(words[2 + i]));
-      }
-      result = std::move(picture);
-    }
+  const auto words = impl_->cardinals(window, "_NET_WM_ICON", longestIcon);
+  // Width, height, then the pixels.
+  if (!words || words->size() < 2) return std::nullopt;
+  const auto width = static_cast<unsigned long>((*words)[0]);
+  const auto height = static_cast<unsigned long>((*words)[1]);
+  if (width == 0 || height == 0 || words->size() - 2 < width * height) return std::nullopt;
+  WindowIcon picture{static_cast<int>(width), static_cast<int>(height), {}};
+  for (unsigned long i = 0; i < width * height; ++i) {
+    picture.argb.push_back(static_cast<std::uint32_t>((*words)[2 + i]));
   }
-  if (data != nullptr) XFree(data);
-  return result;
+  return picture;
 }
 
 Rect XSession::screen() {
