@@ -8,6 +8,7 @@
 
 #include "app/assets.h"
 #include "app/canvas.h"
+#include "app/capture.h"
 #include "app/chart.h"
 #include "app/window_icon.h"
 #include "play/game_state.h"
@@ -41,12 +42,13 @@ void startUp() {
   showWindowIcon();
 }
 
-void presentCanvas(unsigned w, unsigned h) {
+void presentCanvas(unsigned w, unsigned h, double now) {
   BeginDrawing();
   ClearBackground(BLACK);
   // The negative height turns the render texture's picture the right way up.
   const Rectangle source{0.0F, 0.0F, static_cast<float>(canvasWidth), -static_cast<float>(canvasHeight)};
   DrawTexturePro(game.canvas.texture, source, presentationRect(w, h), Vector2Zero(), 0.0F, WHITE);
+  handleCaptureKeys(now);
   EndDrawing();
 }
 
@@ -61,7 +63,8 @@ void runFrames() {
     ClearBackground(canvasClearColor);
     frameStep(dt, now);
     EndTextureMode();
-    presentCanvas(w, h);
+    presentCanvas(w, h, now);
+    recordCanvas(now);
   }
 }
 
@@ -83,6 +86,9 @@ int runGame() {
     return 1;
   }
   runFrames();
+  if (game.recording) {
+    stopRecording(GetTime());  // closing the window or Quit finishes the file too
+  }
   releaseChart();
   closeDevices();
   return 0;

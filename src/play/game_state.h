@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "app/chart.h"
@@ -45,6 +46,14 @@ struct ActiveNote {
 inline constexpr std::size_t activeNoteCapacity = 64;
 inline constexpr std::size_t textBufferSize = 256;
 inline constexpr double farPast = -1000000.0;  // "long ago": no press, no pop-up
+
+class GifRecording;
+// Finishes the recording's file when the record lets go of it.
+struct GifRecordingEnd {
+  void operator()(GifRecording* recording) const;
+};
+// OpenGL's glReadPixels, as raylib's loader gives it.
+using ReadPixelsFunction = void (*)(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels);
 
 struct GameState {
   Music song;
@@ -89,6 +98,10 @@ struct GameState {
   std::optional<double> musicDriftSince;  // song time since which the music has been off its lag
   double musicDriftSum;                   // sum of the lags since then, the first frame's left out, seconds
   std::uint32_t musicDriftSamples;        // frames summed
+  // The capture keys (app/capture.h).
+  std::unique_ptr<GifRecording, GifRecordingEnd> recording;  // the GIF being recorded; null when none
+  double recordingStartTime;                                 // when it started, seconds
+  ReadPixelsFunction readCanvasPixels;                       // looked up when a recording starts
 };
 
 extern GameState game;

@@ -1,9 +1,11 @@
 #include "support/raylib_stub.h"
 
 #include <raylib.h>
+#include <rlgl.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
 
 RaylibStub stub;
 
@@ -51,6 +53,16 @@ Texture2D newTexture(int width, int height) {
   return Texture2D{stub.nextId++, width, height, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
 }
 
+void readPixels(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
+  record("glReadPixels", {double(x), double(y), double(width), double(height), double(format), double(type)});
+  auto* rgba = static_cast<std::uint8_t*>(pixels);
+  if (stub.canvasPixels) {
+    stub.canvasPixels(rgba);
+  } else {
+    std::fill_n(rgba, std::size_t(width) * std::size_t(height) * 4, std::uint8_t{0});
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -81,6 +93,11 @@ int GetScreenHeight() { return stub.screenHeight; }
 bool IsKeyPressed(int key) {
   record("IsKeyPressed", {double(key)});
   return stub.keysPressed.count(key) != 0;
+}
+
+bool IsKeyDown(int key) {
+  record("IsKeyDown", {double(key)});
+  return stub.keysDown.count(key) != 0;
 }
 
 bool IsMouseButtonPressed(int button) {
@@ -154,6 +171,24 @@ void ImageFormat(Image* image, int newFormat) {
 void SetWindowIcon(Image image) {
   record("SetWindowIcon", {double(image.width), double(image.height), double(image.format)});
 }
+
+Image LoadImageFromScreen() {
+  record("LoadImageFromScreen");
+  return Image{nullptr, stub.screenWidth, stub.screenHeight, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+}
+
+bool ExportImage(Image image, const char* fileName) {
+  record("ExportImage", {double(image.width), double(image.height)}, fileName);
+  return stub.exportSucceeds;
+}
+
+void DrawCircle(int centerX, int centerY, float radius, Color color) {
+  record("DrawCircle", {double(centerX), double(centerY), radius, r(color), g(color), b(color), a(color)});
+}
+
+void rlDrawRenderBatchActive() { record("rlDrawRenderBatchActive"); }
+void rlEnableFramebuffer(unsigned int id) { record("rlEnableFramebuffer", {double(id)}); }
+void rlDisableFramebuffer() { record("rlDisableFramebuffer"); }
 
 void UnloadImage(Image image) { record("UnloadImage", {double(image.width), double(image.height)}); }
 
@@ -241,6 +276,12 @@ bool FileExists(const char* fileName) {
 }
 const char* GetApplicationDirectory() { return stub.applicationDirectory.c_str(); }
 const char* GetWorkingDirectory() { return stub.workingDirectory.c_str(); }
+
+// The stand-in's OpenGL: only glReadPixels, which the recording asks for.
+void* rlGetProcAddress(const char* procName) {
+  record("rlGetProcAddress", {}, procName);
+  return std::string_view(procName) == "glReadPixels" ? reinterpret_cast<void*>(&readPixels) : nullptr;
+}
 
 void SetAudioStreamBufferSizeDefault(int size) { record("SetAudioStreamBufferSizeDefault", {double(size)}); }
 

@@ -3,6 +3,7 @@
 // keys, mouse buttons, window size and close request from a script.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@ struct RaylibStub {
   double time = 0.0;
   std::set<int> keysPressed;          // reported by IsKeyPressed until cleared
   std::set<int> mouseButtonsPressed;  // reported by IsMouseButtonPressed until cleared
+  std::set<int> keysDown;             // reported by IsKeyDown until cleared
   int screenWidth = 720;
   int screenHeight = 540;
   // Asked at every WindowShouldClose; by default the window stays open.
@@ -49,6 +51,11 @@ struct RaylibStub {
   // and GetWorkingDirectory.
   std::string applicationDirectory = "/usr/games/";
   std::string workingDirectory = "/home/player";
+  // Writes the pixels glReadPixels reads (RGBA, 240 x 180, rows from the
+  // bottom up); unset, they are all zero.
+  std::function<void(std::uint8_t* rgba)> canvasPixels;
+  // ExportImage's answer: whether the file was written.
+  bool exportSucceeds = true;
 
   [[nodiscard]] std::vector<StubCall> named(const std::string& name) const;
   [[nodiscard]] std::vector<std::string> names() const;

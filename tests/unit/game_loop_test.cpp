@@ -93,10 +93,11 @@ TEST_F(GameLoopTest, EachFrameDrawsTheCanvasThenPresentsItScaled) {
   EXPECT_EQ(stub.calls[begin + 1].args, (std::vector<double>{162, 183, 99, 255}));
   const std::size_t end = at("EndTextureMode");
   const std::vector<std::string> presentation(names.begin() + static_cast<std::ptrdiff_t>(end) + 1,
-                                              names.begin() + static_cast<std::ptrdiff_t>(end) + 5);
-  EXPECT_EQ(presentation,
-            (std::vector<std::string>{"BeginDrawing", "ClearBackground", "DrawTexturePro", "EndDrawing"}));
+                                              names.begin() + static_cast<std::ptrdiff_t>(end) + 6);
+  EXPECT_EQ(presentation, (std::vector<std::string>{"BeginDrawing", "ClearBackground", "DrawTexturePro", "IsKeyPressed",
+                                                    "EndDrawing"}));
   EXPECT_EQ(stub.calls[end + 2].args, (std::vector<double>{0, 0, 0, 255}));
+  EXPECT_EQ(stub.calls[end + 4].args, std::vector<double>{KEY_F12}) << "the capture key, over the shown canvas";
 
   const StubCall draw = stub.named("DrawTexturePro")[0];
   const double canvasTexture = stub.named("LoadRenderTexture")[0].args[3];

@@ -1,0 +1,177 @@
+// The capture keys on the real game, started from a working directory that is
+// not the checkout: F12 saves the window under the next free number and leaves
+// an earlier screenshot alone; Control+F12 twice records a GIF of the canvas
+// that decodes, lasts as long as the recording ran, and shows the title's
+// golden picture in every frame at twice its size.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "harness/game_run.h"
+#include "harness/golden.h"
+#include "harness/shared_servers.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int windowScale = 3;
+constexpr int recordingScale = 2;
+constexpr double recordingSeconds = 2.0;
+// The two key presses reach the game a frame or so after they are sent.
+constexpr double recordingLengthTolerance = 0.1;
+constexpr milliseconds fileTimeout{10000};
+constexpr milliseconds exitTimeout{5000};
+
+SharedServers* const servers = addSharedServers();
+
+struct GifFrame {
+  RgbImage picture;
+  int delay = 0;  // hundredths of a second
+};
+
+// Every frame of a GIF as a whole picture; nothing if it does not decode.
+std::optional<std::vector<GifFrame>> decodeGif(const fs::path& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return std::nullopt;
+  std::optional<std::vector<GifFrame>> frames;
+  if (DGifSlurp(gif) != GIF_ERROR) {
+    frames.emplace();
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      const GifImageDesc& desc = image.ImageDesc;
+      const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+      GifFrame frame{RgbImage(desc.Width, desc.Height), 0};
+      for (int y = 0; y < desc.Height; ++y) {
+        for (int x = 0; x < desc.Width; ++x) {
+          const GifColorType c = map->Colors[image.RasterBits[y * desc.Width + x]];
+          frame.picture.set(x, y, Rgb{c.Red, c.Green, c.Blue});
+        }
+      }
+      GraphicsControlBlock control{};
+      DGifSavedExtensionToGCB(gif, i, &control);
+      frame.delay = control.DelayTime;
+      frames->push_back(std::move(frame));
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
+bool waitForFile(const fs::path& path) {
+  const auto deadline = Clock::now() + fileTimeout;
+  while (!fs::exists(path)) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return true;
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CaptureKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(servers->failure.empty()) << servers->failure;
+    // The assets are found through the working directory's asset/ folder.
+    fs::create_directory_symlink(checkoutRoot() / "asset", folder_ / "asset");
+    GameRun::Options options{servers->display.get(), servers->pulse.get(), folder_.path(), {}, currentTestName()};
+    run_ = std::make_unique<GameRun>(options);
+    const RgbImage title = run_->firstFrame("title");
+    ASSERT_EQ(differenceFromGolden(title, "title"), std::nullopt);
+  }
+
+  void TearDown() override {
+    if (run_) {
+      const auto status = run_->closeWindow(exitTimeout);
+      ASSERT_TRUE(status.has_value()) << "the game still runs after its window was asked to close";
+      EXPECT_TRUE(status->cleanExit()) << status->describe();
+      EXPECT_EQ(run_->game().standardError(), "");
+    }
+  }
+
+  // Left Control held around an F12 press; the moment F12 went down.
+  Clock::time_point controlF12() {
+    XSession& x = run_->x();
+    x.focus(run_->window());
+    x.keyDown("Control_L");
+    std::this_thread::sleep_for(milliseconds(40));
+    const Clock::time_point pressed = Clock::now();
+    x.pressKey("F12", milliseconds(100));
+    std::this_thread::sleep_for(milliseconds(40));
+    x.keyUp("Control_L");
+    return pressed;
+  }
+
+  TempDir folder_{"bramblebeat-captures"};
+  std::unique_ptr<GameRun> run_;
+};
+
+TEST_F(CaptureKeys, F12SavesTheWindowUnderTheNextFreeNumber) {
+  const std::string earlier = "a player's earlier screenshot";
+  std::ofstream(folder_ / "screenshot000.png") << earlier;
+
+  run_->player().press("F12");
+  const fs::path saved = folder_ / "screenshot001.png";
+  ASSERT_TRUE(waitForFile(saved)) << "no screenshot001.png";
+  EXPECT_EQ(readBytes(folder_ / "screenshot000.png"), earlier);
+  EXPECT_FALSE(fs::exists(folder_ / "screenshot002.png")) << "one press, one screenshot";
+
+  // raylib writes the file whole before the next frame; give it a moment anyway.
+  std::optional<RgbImage> shot;
+  for (int attempt = 0; attempt < 50 && !(shot = loadPng(saved)); ++attempt) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_TRUE(shot.has_value()) << "screenshot001.png is not a PNG";
+  ASSERT_EQ(shot->width(), 720);
+  ASSERT_EQ(shot->height(), 540);
+  EXPECT_EQ(findNonUniformBlock(*shot, shot->bounds(), windowScale), std::nullopt);
+  EXPECT_EQ(differenceFromGolden(shrinkBlocks(*shot, shot->bounds(), windowScale), "title"), std::nullopt);
+}
+
+TEST_F(CaptureKeys, ControlF12RecordsTheCanvasAtTwiceItsSize) {
+  const Clock::time_point started = controlF12();
+  const fs::path gif = folder_ / "screenrec000.gif";
+  ASSERT_TRUE(waitForFile(gif)) << "no screenrec000.gif";
+  EXPECT_FALSE(fs::exists(folder_ / "screenshot000.png")) << "Control+F12 takes no screenshot";
+  sleepUntil(after(started, recordingSeconds));
+  const Clock::time_point stopped = controlF12();
+  const double recorded = secondsBetween(started, stopped);
+
+  // The game has finished the file by the time it exits.
+  const auto status = run_->closeWindow(exitTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->cleanExit()) << status->describe();
+  EXPECT_EQ(run_->game().standardError(), "");
+  run_.reset();
+
+  fs::copy_file(gif, outputDirectory() / (currentTestName() + ".screenrec000.gif"),
+                fs::copy_options::overwrite_existing);
+  const auto frames = decodeGif(gif);
+  ASSERT_TRUE(frames.has_value()) << "screenrec000.gif does not decode";
+  ASSERT_FALSE(frames->empty());
+  int hundredths = 0;
+  for (std::size_t i = 0; i < frames->size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const RgbImage& picture = (*frames)[i].picture;
+    ASSERT_EQ(picture.width(), canvasWidth * recordingScale);
+    ASSERT_EQ(picture.height(), canvasHeight * recordingScale);
+    EXPECT_EQ(findNonUniformBlock(picture, picture.bounds(), recordingScale), std::nullopt);
+    EXPECT_EQ(differenceFromGolden(shrinkBlocks(picture, picture.bounds(), recordingScale), "title"), std::nullopt)
+        << "the recording's marker or anything else shows in the GIF";
+    hundredths += (*frames)[i].delay;
+  }
+  EXPECT_NEAR(hundredths / 100.0, recorded, recordingLengthTolerance);
+  EXPECT_FALSE(fs::exists(folder_ / "screenrec001.gif"));
+}
+
+}  // namespace
+}  // namespace e2e
