@@ -36,6 +36,14 @@ void takeScreenshot() {
   UnloadImage(shot);
 }
 
+void drawRecordingMarker(double now) {
+  if (std::fmod(now - game.recordingStartTime, 2.0 * markerBlinkTime) < markerBlinkTime) {
+    DrawCircle(markerX, GetScreenHeight() - markerBottomGap, markerRadius, MAROON);
+  }
+}
+
+}  // namespace
+
 void startRecording(double now) {
   CaptureName name{};
   if (!nextCaptureName(recordingPattern, name)) {
@@ -52,14 +60,6 @@ void startRecording(double now) {
   }
   game.recordingStartTime = now;
 }
-
-void drawRecordingMarker(double now) {
-  if (std::fmod(now - game.recordingStartTime, 2.0 * markerBlinkTime) < markerBlinkTime) {
-    DrawCircle(markerX, GetScreenHeight() - markerBottomGap, markerRadius, MAROON);
-  }
-}
-
-}  // namespace
 
 bool nextCaptureName(const char* pattern, CaptureName& name) {
   for (int number = 0; number < captureNumberCount; ++number) {

@@ -22,5 +22,7 @@ void handleCaptureKeys(double now);
 // After the frame is shown: the canvas to the recording, when one is running
 // and a frame is due.
 void recordCanvas(double now);
+// Starts a recording into the next free name (Control+F12).
+void startRecording(double now);
 // Finishes the file of a running recording (Control+F12, or the game's end).
 void stopRecording(double now);

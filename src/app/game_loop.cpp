@@ -56,15 +56,7 @@ void runFrames() {
   FrameClock clock;
   while (!WindowShouldClose() && !game.quitRequested) {
     const double now = GetTime();
-    const double dt = clock.tick(now);
-    const auto w = static_cast<unsigned>(GetScreenWidth());
-    const auto h = static_cast<unsigned>(GetScreenHeight());
-    BeginTextureMode(game.canvas);
-    ClearBackground(canvasClearColor);
-    frameStep(dt, now);
-    EndTextureMode();
-    presentCanvas(w, h, now);
-    recordCanvas(now);
+    runFrame(clock.tick(now), now);
   }
 }
 
@@ -75,6 +67,17 @@ void closeDevices() {
 }
 
 }  // namespace
+
+void runFrame(double dt, double now) {
+  const auto w = static_cast<unsigned>(GetScreenWidth());
+  const auto h = static_cast<unsigned>(GetScreenHeight());
+  BeginTextureMode(game.canvas);
+  ClearBackground(canvasClearColor);
+  frameStep(dt, now);
+  EndTextureMode();
+  presentCanvas(w, h, now);
+  recordCanvas(now);
+}
 
 int runGame() {
   game = GameState{};

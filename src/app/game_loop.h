@@ -28,5 +28,9 @@ class FrameClock {
   double previous_ = 0.0;
 };
 
+// One frame of the loop: the canvas drawn by the current screen, shown on the
+// window, then handed to a running recording.
+void runFrame(double dt, double now);
+
 // Runs the whole program and returns its exit status.
 int runGame();

@@ -23,11 +23,13 @@ void __libc_free(void* block);                                   // NOLINT(bugpr
 
 namespace {
 
-std::atomic<bool> counting{false};
+// Per thread: a frame's allocations are counted, not those a worker thread
+// makes meanwhile (the GIF recording's encoder).
+thread_local bool counting = false;
 std::atomic<std::uint64_t> allocationCount{0};
 
 void note() {
-  if (counting.load(std::memory_order_relaxed)) {
+  if (counting) {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -85,8 +87,8 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexc
 
 namespace allocations {
 
-Counting::Counting() { counting.store(true, std::memory_order_relaxed); }
-Counting::~Counting() { counting.store(false, std::memory_order_relaxed); }
+Counting::Counting() { counting = true; }
+Counting::~Counting() { counting = false; }
 
 std::uint64_t counted() { return allocationCount.load(std::memory_order_relaxed); }
 

@@ -1,4 +1,4 @@
-// Counts the heap allocations the program makes while counting is on. Every
+// Counts the heap allocations a thread makes while counting is on for it. Every
 // allocation passes through malloc and its companions (C++'s operator new
 // included), which this program replaces with counting versions of glibc's own.
 #pragma once
@@ -7,7 +7,7 @@
 
 namespace allocations {
 
-// Counts the allocations made during its lifetime.
+// Counts the allocations the thread that made it makes during its lifetime.
 class Counting {
  public:
   Counting();

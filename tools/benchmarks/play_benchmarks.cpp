@@ -7,11 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "allocation_counter.h"
 #include "app/assets.h"
+#include "app/capture.h"
 #include "app/chart.h"
 #include "play/game_state.h"
 #include "support/music_stream_model.h"
@@ -219,5 +222,39 @@ BENCHMARK(allocationsPerFrame)
     ->Name("heap allocations per frame, whole cycles")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// The frame loop's part of a GIF recording, at 60 frames a second: the
+// capture keys and the hand-over of every due frame (the stand-in's read-back
+// fills the frame), with the heap allocations the frame loop makes meanwhile.
+// The encoder works on its own thread; its allocations are not the frame's.
+void recordingFrame(benchmark::State& state) {
+  startGame();
+  stub.existingFiles = std::set<std::string>{};
+  const std::filesystem::path previous = std::filesystem::current_path();
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "bramblebeat_recording_benchmark";
+  std::filesystem::create_directories(scratch);
+  std::filesystem::current_path(scratch);
+  double now = 1.0;
+  startRecording(now);
+  std::uint64_t frameAllocations = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    now += frameTime;
+    const std::uint64_t before = allocations::counted();
+    {
+      const allocations::Counting counting;
+      handleCaptureKeys(now);
+      recordCanvas(now);
+    }
+    frameAllocations += allocations::counted() - before;
+    ++frames;
+  }
+  stopRecording(now);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(scratch);
+  state.counters["allocations per frame"] =
+      static_cast<double>(frameAllocations) / static_cast<double>(std::max<std::int64_t>(frames, 1));
+}
+BENCHMARK(recordingFrame)->Name("recording, the frame loop's part");
 
 }  // namespace
