@@ -29,7 +29,9 @@ void loadAssets() {
   SetTextureFilter(game.canvas.texture, TEXTURE_FILTER_POINT);
 }
 
-// Not the reverse of loading: the images go first, the song last.
+// Not the reverse of loading: the images go first, the song last. What matters
+// is that every GPU object goes while the window's context still exists and
+// the song before the audio device closes; shutdown closes both right after.
 void unloadAssets() {
   UnloadImage(game.spriteSheetImage);
   UnloadImage(game.fontImage);

@@ -3,8 +3,12 @@
 
 GameState game{};
 
+namespace {
+constexpr std::uint8_t screenBits = 0x7U;  // a ScreenId is held in three bits
+}  // namespace
+
 void setScreen(double now, ScreenId screen) {
-  game.screen = static_cast<ScreenId>(static_cast<std::uint8_t>(screen) & 0x7U);
+  game.screen = static_cast<ScreenId>(static_cast<std::uint8_t>(screen) & screenBits);
   switch (game.screen) {
     case ScreenId::Title:
       game.aboutOpen = false;

@@ -11,7 +11,8 @@
 
 #include "app/chart.h"
 
-// Held in three bits: only the low three bits are stored.
+// Held in three bits: setScreen keeps only the low three bits, so a value
+// outside the five wraps onto one of them instead of leaving the screens.
 enum class ScreenId : std::uint8_t { Play = 0, EnterPlay = 1, Title = 2, LeavePlay = 3, Results = 4 };
 
 // A Miss is the absence of a grade.
@@ -20,7 +21,8 @@ enum class Grade : std::uint8_t { Bad = 0, Good = 1, Perfect = 2 };
 // Bit 1 is set exactly for the two judged states.
 enum class ActiveNoteState : std::uint8_t { Incoming = 0, Passed = 1, Struck0 = 2, Struck1 = 3 };
 
-// The lane-1 states are the lane-0 states plus 6; 6 itself is never used.
+// The lane-1 states are the lane-0 states plus 6, so one table indexed by the
+// value serves both lanes; 6 would be a lane-1 Idle, and there is one Idle.
 enum class CharacterState : std::uint8_t {
   Idle = 0,
   Ready0 = 1,
@@ -55,42 +57,60 @@ struct GifRecordingEnd {
 // OpenGL's glReadPixels, as raylib's loader gives it.
 using ReadPixelsFunction = void (*)(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels);
 
+// The fields keep the order the game has always had, and each group below is
+// contiguous in it. A song time is seconds since songStartTime; `now` is the
+// frame loop's clock, seconds from GetTime.
 struct GameState {
-  Music song;
-  Note* chart;
-  std::uint32_t chartLength;
-  std::uint16_t nextNote;
-  double songStartTime;
-  std::uint8_t activeCount;
-  std::optional<Grade> lastJudgement;
-  double errorStats;
-  std::uint32_t badCount;
-  std::uint32_t goodCount;
-  std::uint32_t perfectCount;
-  std::uint32_t hitCount;
-  double lastJudgementTime;
-  double lastPressTime;
-  std::uint16_t missCursor;
-  std::array<ActiveNote, activeNoteCapacity> activeNotes;
-  double characterStateTime;
-  std::uint16_t cueCursor;
-  CharacterState characterState;
-  bool aboutOpen;
-  std::uint8_t menuSelection;
-  double enterPlayStartTime;
-  double leavePlayStartTime;
-  Shader twoToneShader;
-  Image fontImage;
-  Shader maskShader;
-  Font pixelFont;
-  RenderTexture2D canvas;
-  Image spriteSheetImage;
-  Texture2D spriteSheet;
-  bool songRunning;
-  ScreenId screen;
-  bool quitRequested;
+  // The song and its chart (app/assets.cpp, app/chart.cpp).
+  Music song;                 // the music stream of asset/song.ogg, not looping
+  Note* chart;                // the chart's notes, on the heap, built at start-up
+  std::uint32_t chartLength;  // notes in the chart
+
+  // The play (play/note_intake, play/input, play/judgement, play/playfield).
+  std::uint16_t nextNote;                                  // first chart note not yet taken into activeNotes
+  double songStartTime;                                    // `now` when the song started; song time is measured from it
+  std::uint8_t activeCount;                                // live entries at the front of activeNotes
+  std::optional<Grade> lastJudgement;                      // the latest judgement; none is a Miss
+  double errorStats;                                       // running mean of the hits' timing errors, seconds
+  std::uint32_t badCount;                                  // hits graded Bad
+  std::uint32_t goodCount;                                 // hits graded Good
+  std::uint32_t perfectCount;                              // hits graded Perfect
+  std::uint32_t hitCount;                                  // graded hits: the mean's divisor
+  double lastJudgementTime;                                // song time of the latest judgement (the pop-up's start)
+  double lastPressTime;                                    // song time of the latest accepted press (the guard's start)
+  std::uint16_t missCursor;                                // first chart note neither judged nor swept as missed
+  std::array<ActiveNote, activeNoteCapacity> activeNotes;  // the notes on screen, in no order
+
+  // The character (play/character).
+  double characterStateTime;      // song time at which characterState took its value
+  std::uint16_t cueCursor;        // first chart note whose cue the character has not had
+  CharacterState characterState;  // the animation state
+
+  // Menu and transitions (title/, results/).
+  bool aboutOpen;              // the About panel shows on the title
+  std::uint8_t menuSelection;  // highlighted entry: 0 Start, 1 About, 2 Quit
+  double enterPlayStartTime;   // `now` when Start was chosen
+  double leavePlayStartTime;   // `now` when LeavePlay began
+
+  // Owned assets, loaded at start-up and unloaded at shutdown (app/assets.cpp).
+  Shader twoToneShader;    // draws text in two tones
+  Image fontImage;         // the bitmap font cut from the sheet, in CPU memory
+  Shader maskShader;       // draws a picture's shape in one colour (shadows)
+  Font pixelFont;          // the bitmap font
+  RenderTexture2D canvas;  // the 240 x 180 picture every screen draws into
+  Image spriteSheetImage;  // the sprite sheet in CPU memory (the window icon is cut from it)
+  Texture2D spriteSheet;   // the sprite sheet on the GPU
+
+  // Screens and the loop (play/game_state.cpp, app/game_loop.cpp).
+  bool songRunning;    // the song plays and the play runs: exactly while screen is Play
+  ScreenId screen;     // the current screen
+  bool quitRequested;  // the menu's Quit: the loop ends after this frame
+
+  // The one text buffer: the title's version label and the results figures
+  // are formatted into it, each drawn before the next is formatted.
   std::array<char, textBufferSize> textBuffer;
-  // Keeping the music on the clock (play/music_sync.h).
+
+  // Keeping the music on the clock (play/music_sync).
   float musicTimePlayed;                  // the stream's position when last read, seconds
   bool musicMoving;                       // the position has moved since the play began or the last seek
   double musicLagSum;                     // sum of the lags learned from, seconds
@@ -98,10 +118,11 @@ struct GameState {
   std::optional<double> musicDriftSince;  // song time since which the music has been off its lag
   double musicDriftSum;                   // sum of the lags since then, the first frame's left out, seconds
   std::uint32_t musicDriftSamples;        // frames summed
-  // The capture keys (app/capture.h).
+
+  // The capture keys (app/capture).
   std::unique_ptr<GifRecording, GifRecordingEnd> recording;  // the GIF being recorded; null when none
-  double recordingStartTime;                                 // when it started, seconds
-  ReadPixelsFunction readCanvasPixels;                       // looked up when a recording starts
+  double recordingStartTime;                                 // `now` when it started
+  ReadPixelsFunction readCanvasPixels;                       // glReadPixels, looked up when a recording starts
 };
 
 extern GameState game;

@@ -1,11 +1,12 @@
-// Hit judgement, the counts and the running mean error, the sweep of missed
-// notes, and the character's cues and timed states.
+// Hit judgement, the counts and the running mean error, and the sweep of
+// missed notes.
 #include "play/judgement.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/chart.h"
+#include "play/character.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ constexpr double halfFrame = 0.5;  // a press is measured against the middle of 
 constexpr bool isStruck(ActiveNoteState state) {
   return state == ActiveNoteState::Struck0 || state == ActiveNoteState::Struck1;
 }
-
-constexpr bool isIdleOrReady(CharacterState state) { return state == CharacterState::Idle || isReady(state); }
 
 Grade gradeFor(double distance, double dt) {
   if (distance <= perfectWindow + halfFrame * dt) {
@@ -51,8 +50,6 @@ CharacterState reactionTo(Press press, std::uint8_t lane) {
   }
   return lane == 1 ? CharacterState::Hit1 : CharacterState::Cross1;
 }
-
-double stateDuration(CharacterState state) { return sheet::animationFrameTime * characterFrameCount(state); }
 
 }  // namespace
 
@@ -95,38 +92,5 @@ void sweepMissedNotes(double t, double dt) {
     game.lastJudgement.reset();
     game.lastJudgementTime = t;
     ++game.missCursor;
-  }
-}
-
-void giveCues(double t) {
-  while (game.cueCursor < chartNoteCount && game.chart[game.cueCursor].time - cueLead <= t &&
-         isIdleOrReady(game.characterState)) {
-    game.characterState = game.chart[game.cueCursor].lane == 0 ? CharacterState::Ready0 : CharacterState::Ready1;
-    game.characterStateTime = t;
-    ++game.cueCursor;
-  }
-}
-
-void checkUnansweredCue(double t) {
-  if (!isReady(game.characterState)) {
-    return;
-  }
-  // A ready state always follows a cue, so the cursor is past at least one note.
-  const Note& cued = game.chart[game.cueCursor - 1];
-  if (t > cued.time + badWindow && t - game.characterStateTime >= stateDuration(game.characterState)) {
-    game.characterState =
-        game.characterState == CharacterState::Ready0 ? CharacterState::Passed0 : CharacterState::Passed1;
-    game.characterStateTime = t;
-  }
-}
-
-void expireCharacterState(double t) {
-  if (isIdleOrReady(game.characterState)) {
-    return;
-  }
-  const double duration = stateDuration(game.characterState);
-  if (t - game.characterStateTime >= duration) {
-    game.characterStateTime = game.characterStateTime + duration;
-    game.characterState = CharacterState::Idle;
   }
 }

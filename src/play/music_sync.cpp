@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "play/game_state.h"
-#include "play/playfield.h"
+#include "play/play_flow.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-// The playfield of every Play frame: the character at the hit point, the notes
-// on their approach and departure paths, the bursts, the grade pop-up, and the
-// hand-over to the results once the song is over.
+// The playfield of every Play frame: the notes on their approach and departure
+// paths, the bursts, and the grade pop-up.
 #include "play/playfield.h"
 
 #include <algorithm>
@@ -13,7 +12,7 @@
 #include "app/draw_sprite.h"
 #include "play/game_state.h"
 #include "play/judgement.h"
-#include "play/song_clock.h"
+#include "play/note_intake.h"
 #include "title/text.h"
 
 namespace {
@@ -56,15 +55,6 @@ constexpr double popupHopEnd = 1.0 / 15.0;
 constexpr int popupY = 80;
 constexpr int popupHopY = 79;
 constexpr std::size_t missRow = 3;
-
-// The frame of a strip of n pictures of sheet::animationFrameTime each, e seconds in;
-// the last picture holds.
-int stripFrame(double e, int n) {
-  const double frame = std::trunc((e / (sheet::animationFrameTime * n)) * n);
-  return static_cast<int>(std::min(frame, static_cast<double>(n - 1)));
-}
-
-void drawSpriteAt(SpriteRect source, int x, int y) { drawSprite(source, static_cast<float>(x), static_cast<float>(y)); }
 
 void removeEntry(std::size_t i) {
   --game.activeCount;
@@ -128,18 +118,6 @@ double frac(double v) {
   return f == 1.0 ? 0.0 : f;
 }
 
-void drawIdleCharacter() { drawSpriteAt(sheet::idle.frame(0), characterX, characterY); }
-
-void drawCharacter(double t) {
-  if (game.characterState == CharacterState::Idle) {
-    drawIdleCharacter();
-    return;
-  }
-  const SpriteStrip& strip = characterStrip(game.characterState);
-  const double e = t - game.characterStateTime;
-  drawSpriteAt(strip.frame(stripFrame(e, strip.frames)), characterX, characterY);
-}
-
 void drawNotes(double t) {
   std::size_t i = 0;
   while (i < game.activeCount) {
@@ -181,10 +159,4 @@ void drawPopup(double t) {
   const PopupWord& word = popupWords.at(row);
   drawTwoToneText(word.text, Vector2{static_cast<float>(centredX(word.popupWidth)), static_cast<float>(y)}, color,
                   popupShadowColor);
-}
-
-void endOfSong(double now, double t) {
-  if (t > songEndTime) {
-    switchScreen(now, ScreenId::LeavePlay, false);
-  }
 }

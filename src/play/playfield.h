@@ -1,10 +1,8 @@
-// Drawing the play: the character, the flying notes (advancing and removing them
-// on the way), the bursts, the grade pop-up, and the end of the song.
+// Drawing the play: the flying notes (advancing and removing them on the way),
+// the bursts and the grade pop-up.
 #pragma once
 
 #include <array>
-
-inline constexpr double songEndTime = 101.2425625;
 
 // The pop-up's word for each judgement and the fixed width it is centred by,
 // indexed Perfect, Good, Bad, Miss like gradeColors.
@@ -17,10 +15,7 @@ inline constexpr std::array<PopupWord, 4> popupWords{{{"Perfect", 45}, {"Good", 
 // v - trunc(v) brought into [0, 1).
 double frac(double v);
 
-void drawIdleCharacter();
-void drawCharacter(double t);
 // Moves notes whose flight is over to Passed, removes the finished ones in place
 // and draws the rest.
 void drawNotes(double t);
 void drawPopup(double t);
-void endOfSong(double now, double t);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string_view>
 
 #include "play/game_state.h"
@@ -127,8 +128,8 @@ void writeTwoDecimals(TextWriter& out, double magnitude) {
 }  // namespace
 
 const char* formatCount(std::uint64_t value) {
-  // 20 digits at most: it always fits.
-  std::array<char, 20> digits{};
+  // 18446744073709551615, the largest 64-bit value, has 20 digits: it always fits.
+  std::array<char, std::numeric_limits<std::uint64_t>::digits10 + 1> digits{};
   const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   TextWriter out;
   out.append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));

@@ -35,13 +35,7 @@ constexpr int panelY = -8;
 constexpr int cursorX = 81;
 constexpr int cursorY = 156;
 
-struct TextPlace {
-  const char* text;
-  int x;
-  int y;
-};
-
-constexpr std::array<TextPlace, 6> captions{{
+constexpr std::array<PlacedText, 6> captions{{
     {"Results", 99, 16},
     {"Perfect:", 50, 34},
     {"Good:", 50, 44},
@@ -56,7 +50,7 @@ constexpr int figureX = 150;
 constexpr std::array<int, 4> countRows{34, 44, 54, 64};
 constexpr int errorRow = 74;
 
-constexpr TextPlace returnText{"Return", 99, 160};
+constexpr PlacedText returnText{"Return", 99, 160};
 
 Vector2 place(std::int16_t offset, int x, int row) { return Vector2{static_cast<float>(x), slideY(row, offset)}; }
 
@@ -80,7 +74,7 @@ void drawFigures(std::int16_t offset) {
 void drawResults(std::int16_t offset) {
   drawSprite(sheet::panelPicture, static_cast<float>(panelX), slideY(panelY, offset));
   drawSprite(sheet::menuCursor, static_cast<float>(cursorX), slideY(cursorY, offset));
-  for (const TextPlace& caption : captions) {
+  for (const PlacedText& caption : captions) {
     drawShadowedText(caption.text, place(offset, caption.x, caption.y), textColor);
   }
   drawFigures(offset);
@@ -90,14 +84,12 @@ void drawResults(std::int16_t offset) {
 }  // namespace
 
 std::int16_t resultsOffsetAt(double elapsed) {
-  // The casts to a 32-bit integer truncate toward zero.
   if (elapsed < dropDuration) {
-    const double x = 1.0 - elapsed / dropDuration;
-    return static_cast<std::int16_t>(dropStartOffset + static_cast<std::int32_t>(dropDistance * (1.0 - x * x)));
+    return static_cast<std::int16_t>(dropStartOffset + easeOutPixels(elapsed, dropDuration, dropDistance));
   }
   if (elapsed < leavePlayDuration) {
-    const double x = (elapsed - dropDuration) / settleDuration;
-    return static_cast<std::int16_t>(overshootOffset - static_cast<std::int32_t>(settleDistance * (x * x)));
+    return static_cast<std::int16_t>(overshootOffset -
+                                     easeInPixels(elapsed - dropDuration, settleDuration, settleDistance));
   }
   return 0;
 }

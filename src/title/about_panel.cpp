@@ -18,13 +18,6 @@ struct PlacedSprite {
   int y;
 };
 
-struct PlacedText {
-  const char* text;
-  int x;
-  int y;
-  Color color;
-};
-
 // Each icon stands 20 pixels left of its name and 4 above it; the pointer is
 // placed against "Return" as the menu places it against its highlighted entry.
 constexpr std::array<PlacedSprite, 4> sprites{{
@@ -35,19 +28,20 @@ constexpr std::array<PlacedSprite, 4> sprites{{
 }};
 
 // Fixed positions, top to bottom: nothing is centred at run time.
-constexpr std::array<PlacedText, 11> texts{{
-    {"Development", 84, 16, textColor},
-    {"Kelvane", 87, 26, textColor},
-    {"Art", 111, 44, textColor},
-    {"Tovrel", 101, 54, textColor},
-    {"Audio", 105, 72, textColor},
-    {"Halvix", 64, 82, textColor},
-    {"Inspired by:", 84, 100, textColor},
-    {"Cadenzor", 19, 110, textColor},
-    {"Made for:", 93, 128, textColor},
-    {"Orrindale", 59, 138, textColor},
-    {"Return", 99, 156, highlightColor},
+constexpr std::array<PlacedText, 10> texts{{
+    {"Development", 84, 16},
+    {"Kelvane", 87, 26},
+    {"Art", 111, 44},
+    {"Tovrel", 101, 54},
+    {"Audio", 105, 72},
+    {"Halvix", 64, 82},
+    {"Inspired by:", 84, 100},
+    {"Cadenzor", 19, 110},
+    {"Made for:", 93, 128},
+    {"Orrindale", 59, 138},
 }};
+// Last, highlighted: the only entry the panel has.
+constexpr PlacedText returnText{"Return", 99, 156};
 
 constexpr float pictureY = -8.0F;  // the picture hangs above the canvas
 
@@ -60,8 +54,10 @@ void aboutStep() {
     drawSprite(sprite.source, static_cast<float>(sprite.x), static_cast<float>(sprite.y));
   }
   for (const PlacedText& line : texts) {
-    drawShadowedText(line.text, Vector2{static_cast<float>(line.x), static_cast<float>(line.y)}, line.color);
+    drawShadowedText(line.text, Vector2{static_cast<float>(line.x), static_cast<float>(line.y)}, textColor);
   }
+  drawShadowedText(returnText.text, Vector2{static_cast<float>(returnText.x), static_cast<float>(returnText.y)},
+                   highlightColor);
   // The closing frame is still a panel frame; the menu comes back with Start highlighted.
   if (close) {
     game.aboutOpen = false;

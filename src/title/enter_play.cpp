@@ -2,8 +2,7 @@
 // rise out through the top of the canvas, then the song starts.
 #include "title/enter_play.h"
 
-#include <cmath>
-
+#include "app/draw_sprite.h"
 #include "play/game_state.h"
 
 namespace {
@@ -11,20 +10,18 @@ namespace {
 constexpr double sinkDuration = 0.15;
 constexpr double sinkDepth = 9.0;  // truncation keeps the lowest point at 8
 constexpr double riseDuration = 0.4;
-constexpr double riseHeight = -189.0;
+constexpr double riseHeight = 189.0;
 constexpr std::int16_t riseStart = 8;
 constexpr std::int16_t endOffset = -180;  // the picture's bottom edge at the canvas' top
 
 // An ease-out from 0 to 8.
 std::int16_t sinkOffset(double elapsed) {
-  const double x = elapsed / -sinkDuration + 1.0;
-  return static_cast<std::int16_t>(std::trunc((1.0 - x * x) * sinkDepth));
+  return static_cast<std::int16_t>(easeOutPixels(elapsed, sinkDuration, sinkDepth));
 }
 
 // An ease-in from 8 to -180.
 std::int16_t riseOffset(double elapsed) {
-  const double x = (elapsed - sinkDuration) / riseDuration;
-  return static_cast<std::int16_t>(std::trunc(x * x * riseHeight) + riseStart);
+  return static_cast<std::int16_t>(riseStart - easeInPixels(elapsed - sinkDuration, riseDuration, riseHeight));
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ inline constexpr Color missColor{200, 200, 200, 255};
 // Indexed Perfect, Good, Bad, Miss: the pop-up and the results figures share it.
 inline constexpr std::array<Color, 4> gradeColors{perfectColor, goodColor, badColor, missColor};
 
+// A text at a fixed place on the canvas: the top-left corner of its first letter.
+struct PlacedText {
+  const char* text;
+  int x;
+  int y;
+};
+
 void drawShadowedText(const char* text, Vector2 position, Color color);
 void drawTwoToneText(const char* text, Vector2 position, Color color, Color shadow);
 

@@ -19,13 +19,8 @@ namespace {
 
 enum class MenuEntry : std::uint8_t { Start = 0, About = 1, Quit = 2 };
 
-struct EntryLayout {
-  const char* text;
-  int x;  // when not highlighted
-  int y;
-};
-
-constexpr std::array<EntryLayout, 3> entries{{
+// Each entry's place when it is not highlighted.
+constexpr std::array<PlacedText, 3> entries{{
     {"Start", 105, 122},
     {"About", 104, 132},
     {"Quit", 109, 142},
@@ -69,11 +64,11 @@ std::uint8_t movedSelection(std::uint8_t selection, MenuKeys keys) {
 }
 
 void drawMenu(std::int16_t titleOffset) {
-  const EntryLayout& highlighted = entries[game.menuSelection];
+  const PlacedText& highlighted = entries[game.menuSelection];
   drawSprite(sheet::menuCursor, static_cast<float>(highlighted.x - highlightShift - cursorGap),
              slideY(highlighted.y - cursorRise, titleOffset));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const EntryLayout& entry = entries[i];
+    const PlacedText& entry = entries[i];
     const bool isHighlighted = i == game.menuSelection;
     const int x = isHighlighted ? entry.x - highlightShift : entry.x;
     drawShadowedText(entry.text, Vector2{static_cast<float>(x), slideY(entry.y, titleOffset)},

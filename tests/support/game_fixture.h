@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -43,6 +44,12 @@ class GameFixture : public ::testing::Test {
   void startPlay(double now) {
     switchScreen(now, ScreenId::Play, true);
     clock_.tick(now);
+  }
+
+  // A play started at 0 whose first chart notes are `notes`.
+  void startPlayWithNotes(std::initializer_list<Note> notes) {
+    startPlay(0.0);
+    std::copy(notes.begin(), notes.end(), game.chart);
   }
 
  private:

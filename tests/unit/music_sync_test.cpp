@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "play/music_sync.h"
-#include "play/playfield.h"
+#include "play/play_flow.h"
 #include "support/game_fixture.h"
 #include "support/music_stream_model.h"
 

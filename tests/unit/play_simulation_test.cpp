@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "play/character.h"
 #include "play/judgement.h"
+#include "play/note_intake.h"
+#include "play/play_flow.h"
 #include "play/playfield.h"
 #include "support/game_fixture.h"
 

@@ -19,9 +19,12 @@
 #include <string>
 #include <tuple>
 
+#include "play/character.h"
+#include "play/input.h"
 #include "play/judgement.h"
+#include "play/note_intake.h"
+#include "play/play_flow.h"
 #include "play/playfield.h"
-#include "play/song_clock.h"
 #include "support/game_fixture.h"
 
 namespace {

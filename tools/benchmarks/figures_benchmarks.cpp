@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/chart.h"
-#include "play/song_clock.h"
+#include "play/note_intake.h"
 #include "results/figures.h"
 
 namespace {

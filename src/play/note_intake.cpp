@@ -1,6 +1,6 @@
-// Reading the two buttons, taking due notes into activeNotes, and the notes'
-// random spin values (SplitMix64-seeded xoshiro256++, one generator per note).
-#include "play/song_clock.h"
+// Taking due notes into activeNotes, and the notes' random spin values
+// (SplitMix64-seeded xoshiro256++, one generator per note).
+#include "play/note_intake.h"
 
 #include <algorithm>
 #include <array>
@@ -25,27 +25,6 @@ constexpr int mantissaBits = 23;
 constexpr std::uint64_t mantissaMask = (1ULL << mantissaBits) - 1;
 
 }  // namespace
-
-Press readPress(double t) {
-  if (t > pressCutoff || t < game.lastPressTime + repressGuard) {
-    return Press::None;
-  }
-  bool lane0 = IsKeyPressed(KEY_Z);
-  if (!lane0) {
-    lane0 = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
-  }
-  bool lane1 = IsKeyPressed(KEY_X);
-  if (!lane1) {
-    lane1 = IsMouseButtonPressed(MOUSE_BUTTON_RIGHT);
-  }
-  if (lane0 || lane1) {
-    game.lastPressTime = t;
-  }
-  if (lane0) {
-    return Press::Lane0;  // a lane-1 press in the same frame is dropped
-  }
-  return lane1 ? Press::Lane1 : Press::None;
-}
 
 void takeDueNotes(double t) {
   std::array<std::uint16_t, noteBatchSize> batch{};

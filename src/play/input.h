@@ -1,0 +1,18 @@
+// The frame's press, read from the two buttons: Z or the left mouse button
+// for lane 0, X or the right mouse button for lane 1.
+#pragma once
+
+#include <cstdint>
+
+#include "play/play_flow.h"
+
+enum class Press : std::uint8_t { None = 0, Lane0 = 1, Lane1 = 2 };
+
+inline constexpr double repressGuard = 1.0 / 6.0;  // no press is accepted this soon after one
+// The song's last second takes no press: every note has gone by then (the
+// last one lies at about 99.43 s).
+inline constexpr double pressCutoff = songEndTime - 1.0;
+
+// The press of the frame at song time t; polls nothing while the guard or the
+// cutoff holds, so a press made then is lost rather than delayed.
+Press readPress(double t);

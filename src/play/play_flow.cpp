@@ -1,0 +1,36 @@
+// The play's flow: the steps of a Play frame in their order, and the end of
+// the song that hands over to the results.
+#include "play/play_flow.h"
+
+#include "play/character.h"
+#include "play/game_state.h"
+#include "play/input.h"
+#include "play/judgement.h"
+#include "play/music_sync.h"
+#include "play/note_intake.h"
+#include "play/playfield.h"
+
+void playFrame(double dt, double now) {
+  const double t = now - game.songStartTime;
+  // Right after the stream was fed.
+  keepMusicOnClock(t);
+  const Press press = readPress(t);
+  takeDueNotes(t);
+  if (press != Press::None) {
+    judgePress(t, dt, press);
+  }
+  sweepMissedNotes(t, dt);
+  giveCues(t);
+  checkUnansweredCue(t);
+  expireCharacterState(t);
+  drawCharacter(t);
+  drawNotes(t);
+  drawPopup(t);
+  endOfSong(now, t);
+}
+
+void endOfSong(double now, double t) {
+  if (t > songEndTime) {
+    switchScreen(now, ScreenId::LeavePlay, false);
+  }
+}
