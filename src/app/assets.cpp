@@ -11,6 +11,14 @@
 
 namespace {
 constexpr Color fontKeyColor{255, 0, 255, 255};
+// The browser build draws with WebGL 2, which takes the GLSL ES texts.
+#ifdef __EMSCRIPTEN__
+constexpr const char* maskSource = maskShaderSourceEs;
+constexpr const char* twoToneSource = twoToneShaderSourceEs;
+#else
+constexpr const char* maskSource = maskShaderSource;
+constexpr const char* twoToneSource = twoToneShaderSource;
+#endif
 }  // namespace
 
 void loadAssets() {
@@ -23,8 +31,8 @@ void loadAssets() {
   game.fontImage = ImageFromImage(game.spriteSheetImage, toRectangle(sheet::fontRegion));
   game.spriteSheet = LoadTextureFromImage(game.spriteSheetImage);
   game.pixelFont = LoadFontFromImage(game.fontImage, fontKeyColor, sheet::fontFirstCharacter);
-  game.maskShader = LoadShaderFromMemory(nullptr, maskShaderSource);
-  game.twoToneShader = LoadShaderFromMemory(nullptr, twoToneShaderSource);
+  game.maskShader = LoadShaderFromMemory(nullptr, maskSource);
+  game.twoToneShader = LoadShaderFromMemory(nullptr, twoToneSource);
   game.canvas = LoadRenderTexture(static_cast<int>(canvasWidth), static_cast<int>(canvasHeight));
   SetTextureFilter(game.canvas.texture, TEXTURE_FILTER_POINT);
 }

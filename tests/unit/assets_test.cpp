@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/assets.h"
@@ -86,3 +87,18 @@ TEST_F(AssetsTest, UnloadsImagesFontTextureShadersCanvasThenSong) {
 }
 
 }  // namespace
+
+// The browser build's WebGL 2 takes the same two shaders in GLSL ES 3.00: only
+// the version line differs (the ES one, with full float precision), so the
+// arithmetic is the desktop's, line for line.
+TEST(WebShaders, DifferFromTheDesktopOnesOnlyInTheirVersionLine) {
+  const std::string desktopHead = "#version 330\n";
+  const std::string webHead = "#version 300 es\nprecision highp float;\n";
+  const std::pair<std::string, std::string> pairs[] = {{maskShaderSource, maskShaderSourceEs},
+                                                       {twoToneShaderSource, twoToneShaderSourceEs}};
+  for (const auto& [desktop, web] : pairs) {
+    ASSERT_TRUE(desktop.starts_with(desktopHead)) << desktop;
+    ASSERT_TRUE(web.starts_with(webHead)) << web;
+    EXPECT_EQ(web.substr(webHead.size()), desktop.substr(desktopHead.size()));
+  }
+}

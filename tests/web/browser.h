@@ -1,0 +1,112 @@
+// Debian's Chromium, headless, as the browser tests drive it: started with
+// WebGL on Mesa's software OpenGL and the autoplay rule of a desktop browser, and
+// talked to over the DevTools protocol through a pair of pipes
+// (--remote-debugging-pipe, through two FIFOs in its profile folder). Its
+// sound goes to a private PulseAudio server, as the game's does in the
+// end-to-end tests: with no audio device at all, its first sound can hold the
+// page for seconds while it looks for one. One page
+// (tab) is attached; its console errors, uncaught exceptions and error log
+// entries are collected as they come. The browser is closed, and its process
+// stopped by its id, when the object goes.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness/image.h"
+#include "harness/process.h"
+#include "harness/pulse_server.h"
+
+namespace web {
+
+using nlohmann::json;
+using std::chrono::milliseconds;
+
+class Browser {
+ public:
+  // Starts Chromium with one blank page of `width` x `height` CSS pixels at a
+  // device pixel ratio of 1, its sound going to `audio`. Nothing, with the
+  // reason in `why`, when Chromium is missing or does not answer.
+  static std::unique_ptr<Browser> start(int width, int height, const e2e::PulseServer& audio, std::string& why);
+  ~Browser();
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // Sends a command to the page and waits for its answer's result; throws
+  // std::runtime_error with the protocol's message on an error or a timeout.
+  json call(const std::string& method, const json& params = json::object(), milliseconds timeout = milliseconds(20000));
+  // Sends a command to the page without waiting for its answer (which is read
+  // and dropped later): for input at an exact moment.
+  void post(const std::string& method, const json& params);
+  // Reads what has arrived so far without waiting: answers and events.
+  void drain();
+
+  // The value of a JavaScript expression in the page (a promise is awaited);
+  // throws if it throws.
+  json evaluate(const std::string& expression, milliseconds timeout = milliseconds(20000));
+  // Loads `url` and waits for its load event.
+  void open(const std::string& url);
+  // The page's viewport, in CSS pixels at a device pixel ratio of 1.
+  void resize(int width, int height);
+
+  // DOM key codes ("KeyZ", "ArrowDown", "Enter"): a key going down, or up.
+  void keyDown(const std::string& code, bool wait = true);
+  void keyUp(const std::string& code, bool wait = true);
+  // A mouse button ("left", "right") going down or up at (x, y) of the page.
+  void mouseDown(const std::string& button, int x, int y, bool wait = true);
+  void mouseUp(const std::string& button, int x, int y, bool wait = true);
+
+  // Puts the page behind a blank tab, where it gets no animation frames, as a
+  // page does in a background tab; and brings it back.
+  void putInBackground();
+  void bringToFront();
+
+  // What the page shows in the rectangle (CSS pixels = device pixels here).
+  std::optional<e2e::RgbImage> screenshot(const e2e::Rect& area);
+
+  // Console errors, uncaught exceptions and error log entries seen so far, one line each.
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  Browser() = default;
+  bool connect(std::string& why);
+  void send(int id, const std::string& method, const json& params, const std::string& session);
+  std::optional<json> readMessage(milliseconds timeout);
+  void handle(const json& message);
+  json waitFor(int id, const std::string& method, milliseconds timeout);
+  json callBrowser(const std::string& method, const json& params);
+
+  std::unique_ptr<e2e::TempDir> profile_;
+  std::unique_ptr<e2e::Process> process_;
+  int toBrowser_ = -1;
+  int fromBrowser_ = -1;
+  std::string received_;
+  int nextId_ = 1;
+  std::vector<json> answers_;  // answers read while waiting for another
+  std::set<int> posted_;       // commands sent without waiting, not yet answered
+  std::string target_;
+  std::string session_;
+  std::string otherTab_;
+  std::vector<std::string> errors_;
+};
+
+// A local HTTP server (Python's http.server) for a folder, on a free port of
+// 127.0.0.1, stopped by its process id when the object goes.
+class PageServer {
+ public:
+  // Throws std::runtime_error if it does not start serving.
+  explicit PageServer(const std::string& folder);
+  const std::string& url() const { return url_; }
+
+ private:
+  e2e::TempDir dir_{"bramblebeat-web-server"};
+  std::unique_ptr<e2e::Process> process_;
+  std::string url_;
+};
+
+}  // namespace web

@@ -1,0 +1,350 @@
+// The browser build (build/web, made by scripts/web) in Debian's headless
+// Chromium, served over HTTP as a player would get it. The page loads without
+// a console error, draws the title exactly as the desktop's reference picture
+// at any window size, answers the menu's keys as the desktop does, keeps its
+// sound off until the first key and F12 for the browser, and ends on Quit. In
+// a play, the music held back by a second in a background tab is brought back
+// onto the clock, and a scripted player pressing every chart note at its
+// time, by the game's own clock read from the page, reaches the results with
+// the sound running throughout. Skipped, saying why, when Chromium cannot start.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "app/chart.h"
+#include "browser.h"
+#include "harness/game_process.h"
+#include "harness/golden.h"
+#include "harness/player.h"
+#include "play/music_sync.h"
+
+namespace web {
+namespace {
+
+using e2e::Clock;
+using e2e::Rect;
+using e2e::RgbImage;
+
+// The page's one line of controls under the canvas, in CSS pixels.
+constexpr int controlsHeight = 28;
+// A window that shows the canvas at scale 3 and nothing around it, as the desktop's.
+constexpr int pageWidth = 720;
+constexpr int pageHeight = 540 + controlsHeight;
+constexpr milliseconds loadTimeout{30000};
+constexpr milliseconds screenTimeout{5000};
+// Held past a frame of the game, as a finger would.
+constexpr double keyHoldSeconds = 0.08;
+
+// The canvas element's box in the page and its drawing buffer's size.
+struct CanvasBox {
+  Rect area;
+  int bufferWidth = 0;
+  int bufferHeight = 0;
+};
+
+CanvasBox canvasBox(Browser& browser) {
+  const json box = browser.evaluate(
+      "(() => { const r = canvas.getBoundingClientRect();"
+      " return [r.left, r.top, r.width, r.height, canvas.width, canvas.height]; })()");
+  return {{box[0].get<int>(), box[1].get<int>(), box[2].get<int>(), box[3].get<int>()},
+          box[4].get<int>(),
+          box[5].get<int>()};
+}
+
+// The game's 240 x 180 canvas as the page shows it, shrunk back from its
+// s x s blocks by the whole-factor rule.
+std::optional<RgbImage> gameCanvas(Browser& browser) {
+  const CanvasBox box = canvasBox(browser);
+  const auto shot = browser.screenshot(box.area);
+  if (!shot) return std::nullopt;
+  const e2e::Placement placement = e2e::canvasPlacement(shot->width(), shot->height());
+  if (placement.scale <= 0) return std::nullopt;
+  return e2e::shrinkBlocks(*shot, placement.area, placement.scale);
+}
+
+void save(const RgbImage& image, const std::string& what) {
+  e2e::savePng(image, e2e::outputDirectory() / ("web." + what + ".png"));
+}
+
+// The first canvas for which `shown` holds, or the last one seen after
+// `timeout` (saved to the output folder either way).
+RgbImage waitForCanvas(Browser& browser, const std::string& what, const std::function<bool(const RgbImage&)>& shown,
+                       milliseconds timeout) {
+  RgbImage last;
+  const auto deadline = Clock::now() + timeout;
+  do {
+    if (auto image = gameCanvas(browser)) {
+      last = std::move(*image);
+      if (shown(last)) break;
+    }
+    std::this_thread::sleep_for(milliseconds(30));
+  } while (Clock::now() < deadline);
+  if (!last.empty()) save(last, what);
+  return last;
+}
+
+void press(Browser& browser, const std::string& code) {
+  browser.keyDown(code);
+  std::this_thread::sleep_for(milliseconds(100));
+  browser.keyUp(code);
+  std::this_thread::sleep_for(milliseconds(30));
+}
+
+// The states of the game's audio contexts ("suspended", "running"), from the
+// raylib build's audio library, which keeps them on the page.
+std::string audioStates(Browser& browser) {
+  const json states = browser.evaluate(
+      "window.miniaudio ? window.miniaudio.devices.filter(Boolean).map(d => d.webaudio.state).join(',') : 'none'");
+  return states.is_string() ? states.get<std::string>() : states.dump();
+}
+
+class BrowserPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    browser_ = Browser::start(pageWidth, pageHeight, audio_, why);
+    if (!browser_) GTEST_SKIP() << "Chromium cannot start, so the browser build is not tested: " << why;
+    server_ = std::make_unique<PageServer>(BRAMBLEBEAT_WEB_PAGE_DIR);
+    browser_->open(server_->url() + "index.html");
+  }
+
+  void TearDown() override {
+    if (!browser_) return;
+    browser_->drain();
+    for (const std::string& error : browser_->errors()) ADD_FAILURE() << "the page reported: " << error;
+  }
+
+  // The title's first frames, once the page has loaded the game.
+  RgbImage waitForTitle(const std::string& what) {
+    return waitForCanvas(
+        *browser_, what, [](const RgbImage& c) { return e2e::titleShown(c, 0); }, loadTimeout);
+  }
+
+  e2e::PulseServer audio_;
+  std::unique_ptr<Browser> browser_;
+  std::unique_ptr<PageServer> server_;
+};
+
+TEST_F(BrowserPage, ShowsTheDesktopsTitleAnswersTheMenuAndStartsTheSoundOnTheFirstKey) {
+  const RgbImage title = waitForTitle("title");
+  ASSERT_TRUE(e2e::titleShown(title, 0)) << "no title with Start highlighted within " << loadTimeout.count() << " ms";
+  EXPECT_EQ(e2e::differenceFromGolden(title, "title"), std::nullopt);
+
+  // The canvas takes the page but for the line of controls; its drawing
+  // buffer is that size, and the game draws through WebGL 2.
+  const CanvasBox box = canvasBox(*browser_);
+  EXPECT_EQ(box.area.width, pageWidth);
+  EXPECT_EQ(box.area.height, pageHeight - controlsHeight);
+  EXPECT_EQ(box.bufferWidth, box.area.width);
+  EXPECT_EQ(box.bufferHeight, box.area.height);
+  EXPECT_EQ(browser_->evaluate("canvas.getContext('webgl2') !== null"), true)
+      << "the game's context is not WebGL 2 (a WebGL 1 canvas has no WebGL 2 context)";
+
+  // No sound before a gesture, as browsers demand.
+  EXPECT_EQ(audioStates(*browser_), "suspended");
+
+  struct MenuStep {
+    const char* key;
+    int selection;
+    const char* golden;
+  };
+  for (const MenuStep step :
+       {MenuStep{"ArrowDown", 1, "title-about-highlighted"}, MenuStep{"ArrowDown", 2, "title-quit-highlighted"},
+        MenuStep{"ArrowUp", 1, "title-about-highlighted"}}) {
+    SCOPED_TRACE(std::string("after ") + step.key);
+    press(*browser_, step.key);
+    const RgbImage menu = waitForCanvas(
+        *browser_, std::string("menu-") + std::to_string(step.selection),
+        [&](const RgbImage& c) { return e2e::titleShown(c, step.selection); }, screenTimeout);
+    EXPECT_TRUE(e2e::titleShown(menu, step.selection)) << "the pointer is not beside entry " << step.selection;
+    EXPECT_EQ(e2e::differenceFromGolden(menu, step.golden), std::nullopt);
+  }
+  // The first key turned the sound on.
+  std::string states;
+  e2e::pollUntil(milliseconds(3000), [&] { return (states = audioStates(*browser_)) == "running"; });
+  EXPECT_EQ(states, "running") << "the audio context did not start on the first key";
+
+  press(*browser_, "Enter");
+  const RgbImage about = waitForCanvas(*browser_, "about", e2e::aboutShown, screenTimeout);
+  EXPECT_TRUE(e2e::aboutShown(about)) << "Enter on About did not open the panel";
+  EXPECT_EQ(e2e::differenceFromGolden(about, "about"), std::nullopt);
+  press(*browser_, "Enter");
+  const RgbImage back = waitForCanvas(
+      *browser_, "title-after-about", [](const RgbImage& c) { return e2e::titleShown(c, 0); }, screenTimeout);
+  EXPECT_EQ(back, title) << "the menu after About differs from the title's first frames";
+
+  // A larger window: the canvas follows it, and the picture sits at the largest
+  // whole scale that fits, centred on black, exactly as in a desktop window.
+  browser_->resize(1000, 600 + controlsHeight);
+  const RgbImage resized = waitForCanvas(
+      *browser_, "title-resized",
+      [&](const RgbImage& c) { return canvasBox(*browser_).bufferWidth == 1000 && e2e::titleShown(c, 0); },
+      screenTimeout);
+  const CanvasBox wide = canvasBox(*browser_);
+  EXPECT_EQ(wide.bufferWidth, 1000);
+  EXPECT_EQ(wide.bufferHeight, 600);
+  EXPECT_EQ(e2e::differenceFromGolden(resized, "title"), std::nullopt);
+  if (const auto shot = browser_->screenshot(wide.area)) {
+    const e2e::Placement placement = e2e::canvasPlacement(shot->width(), shot->height());
+    EXPECT_EQ(placement.scale, 3);
+    EXPECT_EQ(e2e::findNonUniformBlock(*shot, placement.area, placement.scale), std::nullopt);
+    EXPECT_EQ(e2e::findPixelNot(*shot, {0, 0, placement.area.x, shot->height()}, {0, 0, 0}), std::nullopt)
+        << "the band left of the picture is not black";
+    EXPECT_EQ(e2e::findPixelNot(*shot, {0, 0, shot->width(), placement.area.y}, {0, 0, 0}), std::nullopt)
+        << "the band above the picture is not black";
+  }
+
+  // The page keeps the game's keys from scrolling it, and leaves F12 (and
+  // every other key) to the browser.
+  const auto defaultPrevented = [&](const std::string& code) {
+    browser_->evaluate(
+        "window.lastKeyPrevented = new Promise(r => addEventListener('keydown', e => r(e.defaultPrevented),"
+        " {once: true})); true");
+    press(*browser_, code);
+    return browser_->evaluate("window.lastKeyPrevented");
+  };
+  EXPECT_EQ(defaultPrevented("F12"), false) << "the page takes F12 from the browser";
+  EXPECT_EQ(defaultPrevented("ArrowDown"), true) << "the arrow keys would scroll the page";
+  EXPECT_EQ(browser_->evaluate("document.activeElement === canvas"), true) << "the canvas does not have the focus";
+
+  // Quit ends the game as on the desktop, and the page says so.
+  const auto quitShown = [](const RgbImage& c) { return e2e::titleShown(c, 2); };
+  for (int down = 0; down < 2 && !quitShown(waitForCanvas(*browser_, "menu-before-quit", quitShown, screenTimeout / 5));
+       ++down) {
+    press(*browser_, "ArrowDown");
+  }
+  ASSERT_TRUE(quitShown(waitForCanvas(*browser_, "menu-quit", quitShown, screenTimeout))) << "Quit is not highlighted";
+  press(*browser_, "Enter");
+  std::string status;
+  e2e::pollUntil(milliseconds(5000), [&] {
+    status = browser_->evaluate("document.getElementById('status').textContent").get<std::string>();
+    return status.find("ended") != std::string::npos;
+  });
+  EXPECT_NE(status.find("The game has ended"), std::string::npos) << "after Quit the page says: " << status;
+  // Keys, buttons and resizes after the end reach nothing (no error on the console).
+  press(*browser_, "KeyZ");
+  browser_->mouseDown("left", 100, 100);
+  browser_->mouseUp("left", 100, 100);
+  browser_->resize(pageWidth, pageHeight);
+  std::this_thread::sleep_for(milliseconds(300));
+}
+
+// Where the scripted player's clock stands when the song's time is 0: the
+// song time read from the page (GetTime, the browser's performance clock),
+// taken as of the middle of the quickest of a few round trips.
+std::optional<Clock::time_point> songStartOnOurClock(Browser& browser) {
+  std::optional<Clock::time_point> best;
+  double bestTrip = 1e9;
+  for (int sample = 0; sample < 7; ++sample) {
+    const auto before = Clock::now();
+    const double songTime = browser.evaluate("Module._bramblebeatSongTime()").get<double>();
+    const auto afterwards = Clock::now();
+    const double trip = e2e::secondsBetween(before, afterwards);
+    if (songTime < 0.0 || trip >= bestTrip) continue;
+    bestTrip = trip;
+    best = e2e::after(before + (afterwards - before) / 2, -songTime);
+  }
+  return best;
+}
+
+// How far the music is behind the song clock, averaged over `samples` readings
+// from the page 13 ms apart: the mixer takes the music a period (512 frames,
+// 11.6 ms) at a time, and readings in step with it would all see one phase.
+double musicLag(Browser& browser, int samples) {
+  double sum = 0;
+  for (int i = 0; i < samples; ++i) {
+    const json times = browser.evaluate("[Module._bramblebeatSongTime(), Module._bramblebeatMusicTime()]");
+    sum += times[0].get<double>() - times[1].get<double>();
+    std::this_thread::sleep_for(milliseconds(13));
+  }
+  return sum / samples;
+}
+
+TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKeptOnIt) {
+  ASSERT_TRUE(e2e::titleShown(waitForTitle("play-title"), 0)) << "the title did not come up";
+
+  // Enter, the first key, starts the slide into play and the sound.
+  press(*browser_, "Enter");
+  const bool playing = e2e::pollUntil(
+      milliseconds(5000), [&] { return browser_->evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0; });
+  ASSERT_TRUE(playing) << "no song started after Enter";
+  const auto start = songStartOnOurClock(*browser_);
+  ASSERT_TRUE(start.has_value());
+
+  // A page in a background tab gets no animation frames: the game stalls while
+  // its sound plays on and runs dry. Hidden for a second after the music's
+  // usual lag has been learned and before the first note (at 5.9 s), the
+  // music falls behind and is brought back onto the clock.
+  e2e::sleepUntil(e2e::after(*start, 2.1));
+  const double lagBefore = musicLag(*browser_, 15);
+  e2e::sleepUntil(e2e::after(*start, 2.5));
+  browser_->putInBackground();
+  EXPECT_EQ(browser_->evaluate("document.visibilityState"), "hidden");
+  e2e::sleepUntil(e2e::after(*start, 3.5));
+  browser_->bringToFront();
+  const double lagOnReturn = musicLag(*browser_, 1);
+  e2e::sleepUntil(e2e::after(*start, 4.6));
+  const double lagAfter = musicLag(*browser_, 30);
+  std::printf("music behind the clock: %.1f ms before the page was hidden, %.1f ms on its return, %.1f ms after\n",
+              lagBefore * 1000.0, lagOnReturn * 1000.0, lagAfter * 1000.0);
+  EXPECT_GT(lagOnReturn - lagBefore, 0.2) << "the hidden second did not hold the music back: nothing was tested";
+  // The game's own tolerance, and a little for the readings' spread.
+  EXPECT_NEAR(lagAfter, lagBefore, musicDriftTolerance + 0.01) << "the music was not brought back onto the clock";
+
+  // The first notes with the mouse buttons over the canvas, the rest with the keys.
+  constexpr std::size_t mouseNotes = 20;
+  const CanvasBox box = canvasBox(*browser_);
+  const int mouseX = box.area.x + box.area.width / 2;
+  const int mouseY = box.area.y + box.area.height / 2;
+  std::vector<std::string> audioDuringPlay;
+  int playbackStreams = 0;
+  double worstLateness = 0;
+  for (std::size_t i = 0; i < chartNoteCount; ++i) {
+    const auto target = e2e::after(*start, chartNotes[i].time);
+    e2e::sleepUntil(target);
+    const bool lane0 = chartNotes[i].lane == 0;
+    if (i < mouseNotes) {
+      browser_->mouseDown(lane0 ? "left" : "right", mouseX, mouseY, false);
+    } else {
+      browser_->keyDown(lane0 ? "KeyZ" : "KeyX", false);
+    }
+    worstLateness = std::max(worstLateness, e2e::secondsBetween(target, Clock::now()));
+    e2e::sleepUntil(e2e::after(target, keyHoldSeconds));
+    if (i < mouseNotes) {
+      browser_->mouseUp(lane0 ? "left" : "right", mouseX, mouseY, false);
+    } else {
+      browser_->keyUp(lane0 ? "KeyZ" : "KeyX", false);
+    }
+    browser_->drain();
+    // In a long enough gap, a look at the sound.
+    if (i % 30 == 10 && i + 1 < chartNoteCount &&
+        e2e::secondsBetween(Clock::now(), e2e::after(*start, chartNotes[i + 1].time)) > 0.3) {
+      audioDuringPlay.push_back(audioStates(*browser_));
+      if (playbackStreams == 0) playbackStreams = audio_.playbackStreamCount();
+    }
+  }
+  std::printf("scripted player: worst lateness of a press %.1f ms\n", worstLateness * 1000.0);
+  ASSERT_FALSE(audioDuringPlay.empty());
+  for (const std::string& states : audioDuringPlay) EXPECT_EQ(states, "running") << "the sound stopped during play";
+  EXPECT_GT(playbackStreams, 0) << "nothing played into the audio server during play";
+
+  const double leftOfSong = e2e::songEndSeconds + e2e::leavePlaySeconds - e2e::secondsBetween(*start, Clock::now());
+  const RgbImage results = waitForCanvas(*browser_, "results", e2e::resultsShown,
+                                         milliseconds(static_cast<long>(leftOfSong * 1000.0) + 10000));
+  ASSERT_TRUE(e2e::resultsShown(results)) << "no results screen after the song";
+  const e2e::ResultFigures figures = e2e::readResults(results);
+  std::printf("results: %s\n", figures.describe().c_str());
+  ::testing::Test::RecordProperty("results", figures.describe());
+  const auto perfect = e2e::countOf(figures.perfect);
+  const auto good = e2e::countOf(figures.good);
+  const auto bad = e2e::countOf(figures.bad);
+  const auto miss = e2e::countOf(figures.miss);
+  ASSERT_TRUE(perfect && good && bad && miss) << "unreadable figures: " << figures.describe();
+  EXPECT_EQ(*perfect + *good + *bad + *miss, static_cast<long>(chartNoteCount)) << figures.describe();
+  EXPECT_GE(*perfect + *good, 145) << figures.describe();
+}
+
+}  // namespace
+}  // namespace web
