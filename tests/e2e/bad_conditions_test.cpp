@@ -228,9 +228,9 @@ TEST_F(BadConditions, ResizedWindowShowsTheCanvasAtTheWholeFactorScaleCentredOnB
 TEST_F(BadConditions, ClosingTheWindowInTheMiddleOfPlayEndsWithStatus0WithinSeconds) {
   GameRun run(runOptions());
   Player& player = run.player();
-  ASSERT_TRUE(titleShown(run.firstFrame("title"), 0));
-  const Player::PlayStart start = player.startPlay();
-  ASSERT_TRUE(start.titleGone.has_value()) << "the title never slid away after Enter";
+  const auto started = run.startPlayFromTitle();
+  ASSERT_TRUE(started.has_value());
+  const Player::PlayStart& start = *started;
   // Notes in flight and the song playing.
   sleepUntil(after(start.estimate, 8.0));
   ASSERT_TRUE(servers->pulse->playbackStreamCount() == 1) << "the game has no playback stream";

@@ -3,7 +3,6 @@
 // an earlier screenshot alone; Control+F12 twice records a GIF of the canvas
 // that decodes, lasts as long as the recording ran, and shows the title's
 // golden picture in every frame at twice its size.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "harness/game_run.h"
 #include "harness/golden.h"
 #include "harness/shared_servers.h"
+#include "support/gif_file.h"
 
 namespace e2e {
 namespace {
@@ -29,37 +29,28 @@ constexpr milliseconds exitTimeout{5000};
 
 SharedServers* const servers = addSharedServers();
 
-struct GifFrame {
+struct ShownFrame {
   RgbImage picture;
   int delay = 0;  // hundredths of a second
 };
 
-// Every frame of a GIF as a whole picture; nothing if it does not decode.
-std::optional<std::vector<GifFrame>> decodeGif(const fs::path& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) return std::nullopt;
-  std::optional<std::vector<GifFrame>> frames;
-  if (DGifSlurp(gif) != GIF_ERROR) {
-    frames.emplace();
-    for (int i = 0; i < gif->ImageCount; ++i) {
-      const SavedImage& image = gif->SavedImages[i];
-      const GifImageDesc& desc = image.ImageDesc;
-      const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-      GifFrame frame{RgbImage(desc.Width, desc.Height), 0};
-      for (int y = 0; y < desc.Height; ++y) {
-        for (int x = 0; x < desc.Width; ++x) {
-          const GifColorType c = map->Colors[image.RasterBits[y * desc.Width + x]];
-          frame.picture.set(x, y, Rgb{c.Red, c.Green, c.Blue});
-        }
+// Every frame of a GIF as a picture; nothing if it does not decode.
+std::optional<std::vector<ShownFrame>> decodeGif(const fs::path& path) {
+  const std::optional<GifFile> gif = readGif(path.string());
+  if (!gif) return std::nullopt;
+  std::vector<ShownFrame> frames;
+  for (const GifFrame& frame : gif->frames) {
+    ShownFrame shown{RgbImage(frame.width, frame.height), frame.delay};
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const std::uint32_t c = frame.rgb[static_cast<std::size_t>(y * frame.width + x)];
+        shown.picture.set(
+            x, y,
+            Rgb{static_cast<std::uint8_t>(c >> 16U), static_cast<std::uint8_t>(c >> 8U), static_cast<std::uint8_t>(c)});
       }
-      GraphicsControlBlock control{};
-      DGifSavedExtensionToGCB(gif, i, &control);
-      frame.delay = control.DelayTime;
-      frames->push_back(std::move(frame));
     }
+    frames.push_back(std::move(shown));
   }
-  DGifCloseFile(gif, &error);
   return frames;
 }
 

@@ -41,10 +41,9 @@ TEST(MusicOnTheClock, HitchesAndStopsLeaveTheMusicWhereTheClockIs) {
   ASSERT_TRUE(recorder.waitUntilRecording()) << "parec recorded nothing";
   GameRun run({&display, &pulse, checkoutRoot(), {}, "MusicOnTheClock"});
   Player& player = run.player();
-  ASSERT_TRUE(titleShown(run.firstFrame("title"), 0));
-  const Player::PlayStart start = player.startPlay();
-  std::printf("play start: %s\n", start.describe().c_str());
-  ASSERT_TRUE(start.titleGone.has_value()) << "the title never slid away after Enter";
+  const auto started = run.startPlayFromTitle();
+  ASSERT_TRUE(started.has_value());
+  const Player::PlayStart& start = *started;
 
   std::vector<Hitch> hitches = {{"main thread held 0.1 s", 15.0, milliseconds(100), false},
                                 {"stopped 0.3 s", 35.0, milliseconds(300), true},

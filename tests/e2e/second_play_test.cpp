@@ -104,12 +104,11 @@ TEST(TwoPlays, NoPressesMissEverythingThenMashingThroughASecondPlayKeepsTheFigur
   ASSERT_TRUE(recorder.waitUntilRecording()) << "parec recorded nothing";
   GameRun run({&display, &pulse, checkoutRoot(), {}, "TwoPlays"});
   Player& player = run.player();
-  ASSERT_TRUE(titleShown(run.firstFrame("title"), 0));
 
   // --- First play: no presses. A note that goes by unplayed raises the Miss pop-up.
-  const Player::PlayStart first = player.startPlay();
-  std::printf("first play start: %s\n", first.describe().c_str());
-  ASSERT_TRUE(first.titleGone.has_value()) << "the title never slid away after Enter";
+  const auto firstStarted = run.startPlayFromTitle();
+  ASSERT_TRUE(firstStarted.has_value());
+  const Player::PlayStart& first = *firstStarted;
   std::string withoutPopup;
   for (std::size_t note = 0; note < chartNoteCount; note += 15) {
     // 0.2 s after the note's time: swept as missed (after 1/15 s) and the

@@ -54,10 +54,9 @@ TEST(Stall, TwentySecondsStoppedInPlayMissesTheNotesThatFellDueAndTheResultsStil
   PulseServer pulse;
   GameRun run({&display, &pulse, checkoutRoot(), {}, "Stall"});
   Player& player = run.player();
-  ASSERT_TRUE(titleShown(run.firstFrame("title"), 0));
-  const Player::PlayStart start = player.startPlay();
-  std::printf("play start: %s\n", start.describe().c_str());
-  ASSERT_TRUE(start.titleGone.has_value()) << "the title never slid away after Enter";
+  const auto started = run.startPlayFromTitle();
+  ASSERT_TRUE(started.has_value());
+  const Player::PlayStart& start = *started;
 
   // Stopped just after note 40 is played; continued 0.1 s after the note
   // that falls due about 20 s later, which is then on its way down.

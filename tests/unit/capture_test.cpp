@@ -1,6 +1,5 @@
 // The capture keys through the stand-in: which key does what, the numbered
 // names, the marker, and the GIF files a recording writes, read back with giflib.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,54 +14,20 @@
 #include "app/game_loop.h"
 #include "app/gif_recording.h"
 #include "play/game_state.h"
+#include "support/gif_file.h"
 #include "support/raylib_stub.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct DecodedFrame {
-  int delay;                       // hundredths of a second
-  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, rows from the top
-};
-
-struct DecodedGif {
-  int width = 0;
-  int height = 0;
-  bool loops = false;
-  std::vector<DecodedFrame> frames;
-};
-
-DecodedGif decodeGif(const std::string& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  DecodedGif decoded;
-  if (gif == nullptr || DGifSlurp(gif) == GIF_ERROR) {
+GifFile decodeGif(const std::string& path) {
+  std::optional<GifFile> gif = readGif(path);
+  if (!gif) {
     ADD_FAILURE() << path << " does not decode";
-    return decoded;
+    return GifFile{};
   }
-  decoded.width = gif->SWidth;
-  decoded.height = gif->SHeight;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    for (int e = 0; e < image.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& block = image.ExtensionBlocks[e];
-      decoded.loops = decoded.loops || (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-                                        std::string(reinterpret_cast<char*>(block.Bytes), 11) == "NETSCAPE2.0");
-    }
-    GraphicsControlBlock control{};
-    DGifSavedExtensionToGCB(gif, i, &control);
-    const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
-    DecodedFrame frame{control.DelayTime, {}};
-    const int count = image.ImageDesc.Width * image.ImageDesc.Height;
-    for (int p = 0; p < count; ++p) {
-      const GifColorType c = map->Colors[image.RasterBits[p]];
-      frame.rgb.push_back((std::uint32_t{c.Red} << 16U) | (std::uint32_t{c.Green} << 8U) | c.Blue);
-    }
-    decoded.frames.push_back(frame);
-  }
-  DGifCloseFile(gif, &error);
-  return decoded;
+  return *gif;
 }
 
 // A canvas picture whose every row and column can be told apart within 225
@@ -258,7 +223,7 @@ TEST_F(CaptureTest, GifShowsEveryDueFrameUprightAtDoubleSizeForItsRealTime) {
     recordedShades.push_back(shade);
   }
   controlF12(102.0);
-  const DecodedGif gif = decodeGif("screenrec000.gif");
+  const GifFile gif = decodeGif("screenrec000.gif");
   EXPECT_EQ(gif.width, 480);
   EXPECT_EQ(gif.height, 360);
   EXPECT_TRUE(gif.loops);
@@ -283,10 +248,10 @@ TEST_F(CaptureTest, FramesTheWorkerCannotTakeAreLeftOutAndTheLengthIsKept) {
     recordCanvas(frame / 60.0);
   }
   controlF12(2.0);
-  const DecodedGif gif = decodeGif("screenrec000.gif");
+  const GifFile gif = decodeGif("screenrec000.gif");
   EXPECT_LE(gif.frames.size(), 60U);
   int total = 0;
-  for (const DecodedFrame& frame : gif.frames) {
+  for (const GifFrame& frame : gif.frames) {
     total += frame.delay;
     bool known = false;
     for (unsigned s = 0; s < 6; ++s) {
@@ -304,7 +269,7 @@ TEST_F(CaptureTest, AnUnchangedPictureLastsLongerAndLongDelaysAreSplit) {
     recordCanvas(frame * 0.05);
   }
   controlF12(700.0);
-  const DecodedGif gif = decodeGif("screenrec000.gif");
+  const GifFile gif = decodeGif("screenrec000.gif");
   ASSERT_EQ(gif.frames.size(), 2U);
   EXPECT_EQ(gif.frames[0].delay, 65535);
   EXPECT_EQ(gif.frames[1].delay, 70000 - 65535);
@@ -324,7 +289,7 @@ TEST_F(CaptureTest, TranslucentCanvasPixelsAreRecordedOverBlackAsTheWindowShowsT
   controlF12(0.0);
   recordCanvas(0.0);
   controlF12(1.0);
-  const DecodedGif gif = decodeGif("screenrec000.gif");
+  const GifFile gif = decodeGif("screenrec000.gif");
   ASSERT_EQ(gif.frames.size(), 1U);
   EXPECT_EQ(gif.frames[0].rgb[0], 0xFF8001U);
   EXPECT_EQ(gif.frames[0].rgb[2], 0xB4A396U) << "(212, 192, 177) at alpha 216 shows as (180, 163, 150)";
@@ -343,7 +308,7 @@ TEST_F(CaptureTest, PictureOfMoreThan256ColoursIsQuantised) {
   controlF12(0.0);
   recordCanvas(0.0);
   controlF12(1.0);
-  const DecodedGif gif = decodeGif("screenrec000.gif");
+  const GifFile gif = decodeGif("screenrec000.gif");
   ASSERT_EQ(gif.frames.size(), 1U);
   double error = 0.0;
   for (unsigned y = 0; y < 360; ++y) {
@@ -390,7 +355,7 @@ TEST(CaptureGameTest, ClosingTheWindowWhileRecordingFinishesTheFile) {
   };
   stub.windowShouldClose = [&] { return readings >= 20; };
   EXPECT_EQ(runGame(), 0);
-  const DecodedGif gif = decodeGif("screenrec000.gif");
+  const GifFile gif = decodeGif("screenrec000.gif");
   EXPECT_EQ(gif.frames.size(), 1U) << "the stand-in's canvas never changes";
   EXPECT_EQ(gif.frames.empty() ? 0 : gif.frames[0].delay, 38) << "from the second frame to the close";
   EXPECT_EQ(game.recording, nullptr);

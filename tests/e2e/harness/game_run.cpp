@@ -1,6 +1,9 @@
 // Starting a run, its first frames, and closing it.
 #include "harness/game_run.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <stdexcept>
 
 namespace e2e {
@@ -39,6 +42,20 @@ RgbImage GameRun::firstFrame(const std::string& what) {
         return countPixels(canvas, Rgb{0, 0, 0}) < canvasWidth * canvasHeight;
       },
       gameStartTimeout);
+}
+
+std::optional<Player::PlayStart> GameRun::startPlayFromTitle() {
+  if (!titleShown(firstFrame("title"), 0)) {
+    ADD_FAILURE() << "the first frames do not show the title with Start highlighted";
+    return std::nullopt;
+  }
+  const Player::PlayStart start = player_->startPlay();
+  std::printf("play start: %s\n", start.describe().c_str());
+  if (!start.titleGone) {
+    ADD_FAILURE() << "the title never slid away after Enter";
+    return std::nullopt;
+  }
+  return start;
 }
 
 std::optional<ExitStatus> GameRun::closeWindow(std::chrono::milliseconds timeout) {

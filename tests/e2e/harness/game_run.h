@@ -43,6 +43,11 @@ class GameRun {
   // The first canvas that is not all black: the first frames the game presented.
   RgbImage firstFrame(const std::string& what);
 
+  // From the first frames, which must show the title with Start highlighted,
+  // into play: Player::startPlay, its account printed. Nothing, with the
+  // failure recorded, when the title or the end of its slide was not seen.
+  std::optional<Player::PlayStart> startPlayFromTitle();
+
   // Asks the window to close as a window manager does and waits for the
   // process to end; nothing if it still runs after `timeout`.
   std::optional<ExitStatus> closeWindow(std::chrono::milliseconds timeout);
