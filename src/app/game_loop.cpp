@@ -10,6 +10,7 @@
 #include "app/canvas.h"
 #include "app/capture.h"
 #include "app/chart.h"
+#include "app/clock_trace.h"
 #include "app/window_icon.h"
 #include "play/game_state.h"
 #include "play/music_sync.h"
@@ -40,6 +41,7 @@ void startUp() {
   SetAudioStreamBufferSizeDefault(musicBufferFrames);
   loadAssets();
   showWindowIcon();
+  openClockTrace();
 }
 
 void presentCanvas(unsigned w, unsigned h, double now) {
@@ -61,6 +63,7 @@ void runFrames() {
 }
 
 void closeDevices() {
+  closeClockTrace();
   unloadAssets();
   CloseAudioDevice();
   CloseWindow();
@@ -77,6 +80,7 @@ void runFrame(double dt, double now) {
   EndTextureMode();
   presentCanvas(w, h, now);
   recordCanvas(now);
+  traceClock(now);
 }
 
 int runGame() {

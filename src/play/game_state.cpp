@@ -1,6 +1,8 @@
 // The one GameState record and the screen changes.
 #include "play/game_state.h"
 
+#include "play/music_sync.h"
+
 GameState game{};
 
 namespace {
@@ -34,6 +36,7 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   }
   game.nextNote = 0;
   PlayMusicStream(game.song);
+  startMusicOnClock(now);
   game.songStartTime = now;
   game.activeCount = 0;
   game.characterState = CharacterState::Idle;
@@ -47,11 +50,4 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   game.hitCount = 0;
   game.lastJudgementTime = farPast;
   game.missCursor = 0;
-  game.musicTimePlayed = 0.0F;
-  game.musicMoving = false;
-  game.musicLagSum = 0.0;
-  game.musicLagSamples = 0;
-  game.musicDriftSince.reset();
-  game.musicDriftSum = 0.0;
-  game.musicDriftSamples = 0;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -110,19 +111,29 @@ struct GameState {
   // are formatted into it, each drawn before the next is formatted.
   std::array<char, textBufferSize> textBuffer;
 
-  // Keeping the music on the clock (play/music_sync).
+  // Keeping the music on the clock as heard (play/music_sync).
   float musicTimePlayed;                  // the stream's position when last read, seconds
   bool musicMoving;                       // the position has moved since the play began or the last seek
-  double musicLagSum;                     // sum of the lags learned from, seconds
-  std::uint32_t musicLagSamples;          // frames learned from
-  std::optional<double> musicDriftSince;  // song time since which the music has been off its lag
+  double musicLatency;                    // the output latency when last read, seconds
+  double musicLag;                        // the song time less the music's position as heard, when last read, seconds
+  std::optional<double> musicDriftSince;  // song time since which the music has been off the clock
   double musicDriftSum;                   // sum of the lags since then, the first frame's left out, seconds
   std::uint32_t musicDriftSamples;        // frames summed
+  double musicNudgeSince;                 // song time at which the current window of small lags began
+  double musicNudgeSum;                   // sum of the lags in it, seconds
+  std::uint32_t musicNudgeSamples;        // frames summed
+  float musicPitchOffset;                 // the music plays at pitch 1 + this while a small drift is taken back
+  std::optional<double> musicSoughtAt;    // song time of a seek that undid a stall, while one more may follow
 
   // The capture keys (app/capture).
   std::unique_ptr<GifRecording, GifRecordingEnd> recording;  // the GIF being recorded; null when none
   double recordingStartTime;                                 // `now` when it started
   ReadPixelsFunction readCanvasPixels;                       // glReadPixels, looked up when a recording starts
+
+  // The clock trace for the end-to-end tests (app/clock_trace), off unless asked for.
+  std::FILE* clockTrace;   // the trace's file; null when off
+  double clockTraceStart;  // the songStartTime last traced
+  double clockTraceNext;   // song time of the next latency line
 };
 
 extern GameState game;

@@ -1,12 +1,12 @@
-// The music's lag behind the clock is t - GetMusicTimePlayed. The position
-// counts the frames handed to the mixer, which takes them a period at a time,
-// so a single reading is off by up to a period; averaged over frames it is
-// exact, and the device's own latency after it stays the same through a play.
+// The music's heard position against the clock. A position read alone is off
+// by up to a device period (the mixer takes the music a period at a time) and
+// a latency read alone too, the other way; their difference moves smoothly.
 // A seek moves what the mixer takes next by exactly the distance from the
-// position read just before it, so the jump is sized from averaged lags, not
+// position read just before it, so a jump is sized from averaged lags, not
 // from one reading.
 #include "play/music_sync.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "play/game_state.h"
@@ -14,9 +14,8 @@
 
 namespace {
 
-double usualLag() {
-  return game.musicLagSamples == 0 ? 0.0 : game.musicLagSum / static_cast<double>(game.musicLagSamples);
-}
+// A mix lands between two readings at most once in a great while; a few tries are plenty.
+constexpr int consistentReadTries = 3;
 
 double songLength() {
   const unsigned rate = game.song.stream.sampleRate;
@@ -29,26 +28,108 @@ void forgetDrift() {
   game.musicDriftSamples = 0;
 }
 
-// Jumps the music forward (or back) by `distance` seconds of song and feeds the
-// stream at once, so that the mixer's next period already plays from there.
-void moveMusicBy(double distance) {
-  const double position = static_cast<double>(GetMusicTimePlayed(game.song)) + distance;
-  // Past the song's end there is nothing to play; a missing song has no length.
-  if (position < 0.0 || position >= songLength()) {
+void forgetNudgeWindow() {
+  game.musicNudgeSum = 0.0;
+  game.musicNudgeSamples = 0;
+}
+
+// Right after a seek that undid a stall, the sound server may still be
+// refilling its buffer, and its latency grows back by some milliseconds in a
+// step: that is sought back too, once, rather than played back over seconds.
+double driftTolerance(double t) {
+  const bool recovering = game.musicSoughtAt && t - *game.musicSoughtAt < musicRecoveryTime;
+  return recovering ? musicRecoveryTolerance : musicDriftTolerance;
+}
+
+void setPitchOffset(float offset) {
+  if (offset != game.musicPitchOffset) {
+    SetMusicPitch(game.song, 1.0F + offset);
+    game.musicPitchOffset = offset;
+  }
+}
+
+// The pitch offset that takes back an averaged drift of `lag` seconds.
+float nudgeFor(double lag) {
+  if (std::abs(lag) < musicNudgeDeadband) {
+    return 0.0F;
+  }
+  const double offset = std::clamp(lag / musicNudgeTime, -musicNudgeLimit, musicNudgeLimit);
+  return static_cast<float>(std::round(offset / musicNudgeStep) * musicNudgeStep);
+}
+
+void nudgeTowardsClock(double t, double lag) {
+  if (game.musicNudgeSamples == 0) {
+    game.musicNudgeSince = t;
+  }
+  game.musicNudgeSum += lag;
+  ++game.musicNudgeSamples;
+  if (t - game.musicNudgeSince < musicNudgeWindow || game.musicNudgeSamples < musicDriftMinSamples) {
     return;
   }
+  setPitchOffset(nudgeFor(game.musicNudgeSum / game.musicNudgeSamples));
+  forgetNudgeWindow();
+}
+
+// Moves the music to `position` seconds of song and feeds the stream at once,
+// so that the mixer's next period already plays from there.
+void moveMusicTo(double position) {
   SeekMusicStream(game.song, static_cast<float>(position));
   UpdateMusicStream(game.song);
   game.musicTimePlayed = GetMusicTimePlayed(game.song);
   game.musicMoving = false;
 }
 
+// Jumps the music forward (or back) by `distance` seconds.
+void moveMusicBy(double distance) {
+  const double position = static_cast<double>(GetMusicTimePlayed(game.song)) + distance;
+  // Past the song's end there is nothing to play; a missing song has no length.
+  if (position < 0.0 || position >= songLength()) {
+    return;
+  }
+  moveMusicTo(position);
+  setPitchOffset(0.0F);
+  forgetNudgeWindow();
+}
+
 }  // namespace
 
+HeardMusic readHeardMusic() {
+  HeardMusic heard{GetMusicTimePlayed(game.song), 0.0};
+  for (int tries = 0; tries < consistentReadTries; ++tries) {
+    heard.latency = static_cast<double>(GetAudioDeviceLatency());
+    const float after = GetMusicTimePlayed(game.song);
+    if (after == heard.played) {
+      break;
+    }
+    heard.played = after;
+  }
+  return heard;
+}
+
+void startMusicOnClock(double now) {
+  game.musicTimePlayed = 0.0F;
+  game.musicMoving = false;
+  game.musicSoughtAt.reset();
+  forgetDrift();
+  forgetNudgeWindow();
+  setPitchOffset(0.0F);
+  const auto latency = static_cast<double>(GetAudioDeviceLatency());
+  game.musicLatency = latency;
+  // No device, or none that has mixed yet: the music starts at its beginning.
+  if (latency <= 0.0) {
+    return;
+  }
+  // The next frame mixed is heard `latency` from this reading, and the
+  // reading comes a little after the play's start: the song opens with bars
+  // of music and no notes, so it can start that far in.
+  moveMusicTo(latency + std::max(0.0, GetTime() - now));
+}
+
 void keepMusicOnClock(double t) {
-  const float played = GetMusicTimePlayed(game.song);
-  if (played != game.musicTimePlayed) {
-    game.musicTimePlayed = played;
+  const HeardMusic heard = readHeardMusic();
+  game.musicLatency = heard.latency;
+  if (heard.played != game.musicTimePlayed) {
+    game.musicTimePlayed = heard.played;
     game.musicMoving = true;
   }
   // A stream that does not move (no audio device, or not mixed yet since the
@@ -56,19 +137,26 @@ void keepMusicOnClock(double t) {
   if (!game.musicMoving) {
     return;
   }
-  const double lag = t - static_cast<double>(played);
-  if (std::abs(lag - usualLag()) <= musicDriftTolerance) {
-    if (t < musicLagLearningTime) {
-      game.musicLagSum += lag;
-      ++game.musicLagSamples;
-    }
+  const double lag = t - heard.position();
+  game.musicLag = lag;
+  if (std::abs(lag) <= driftTolerance(t)) {
     forgetDrift();
+    nudgeTowardsClock(t, lag);
     return;
   }
   // The frame that finds the drift may still see the mixer waking up after
   // a stop: the lags of the frames after it are averaged.
   if (!game.musicDriftSince) {
     game.musicDriftSince = t;
+    return;
+  }
+  // A lag still moving (the device refilling after an underrun, its latency
+  // settling) would size the jump wrongly: the average starts again until it holds still.
+  if (game.musicDriftSamples > 0 &&
+      std::abs(lag - game.musicDriftSum / game.musicDriftSamples) > musicDriftSteadiness) {
+    game.musicDriftSince = t;
+    game.musicDriftSum = 0.0;
+    game.musicDriftSamples = 0;
     return;
   }
   game.musicDriftSum += lag;
@@ -78,6 +166,15 @@ void keepMusicOnClock(double t) {
       t > songEndTime) {
     return;
   }
-  moveMusicBy(game.musicDriftSum / game.musicDriftSamples - usualLag());
+  const bool recovering = driftTolerance(t) < musicDriftTolerance;
+  moveMusicBy(game.musicDriftSum / game.musicDriftSamples);
+  // A seek that undid a stall leaves room for one more, for the server's
+  // refill; that one closes it, so that sound that keeps running dry never
+  // brings a string of seeks.
+  if (recovering) {
+    game.musicSoughtAt.reset();
+  } else {
+    game.musicSoughtAt = t;
+  }
   forgetDrift();
 }

@@ -1,8 +1,11 @@
-// Keeping the music on the song clock. The notes and the judgement follow the
-// clock; the music only moves while its stream is fed and mixed, so a stall of
-// the whole process (a system hiccup, a suspended laptop, a debugger) leaves it
-// behind for the rest of the song. Each frame of a play compares the two and,
-// when the music has drifted off its usual lag, seeks it back onto the clock.
+// Keeping the music on the song clock as the player hears it. The notes and
+// the judgement follow the clock; the music reaches the ears only after the
+// sound system's latency, and it moves only while its stream is fed and
+// mixed, so a stall of the whole process (a system hiccup, a suspended
+// laptop, a debugger) leaves it behind. The music is started as far into the
+// song as the latency is long, so that what is heard is where the clock is;
+// each frame of a play then compares the two and takes small drifts back by
+// playing a touch faster or slower, large ones with a seek.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +14,46 @@
 // stream plays on through a stall of the main thread alone of that long.
 inline constexpr int musicBufferFrames = 8192;
 
-// How far the music may stray from its usual lag before it is brought back,
-// and for how long it must have strayed, over how many frames: the device
-// takes the music in periods of a few to a few tens of milliseconds, so its
-// position jumps, a single late period must not cost a seek, and the lags
-// averaged over those frames size the jump.
+// How far the music may stray from the clock before it is sought back, and
+// for how long it must have strayed, over how many frames: a single late
+// period of the device must not cost a seek, and the lags averaged over those
+// frames size the jump.
 inline constexpr double musicDriftTolerance = 0.03;
 inline constexpr double musicDriftHoldTime = 0.1;
 inline constexpr std::uint32_t musicDriftMinSamples = 4;
+// The averaged lags must stay this close to their mean: a seek waits for a
+// lag that holds still.
+inline constexpr double musicDriftSteadiness = 0.004;
+// For a while after a seek the tolerance is this small: after a stall the
+// sound server refills its buffer, and its latency grows back in a step.
+inline constexpr double musicRecoveryTime = 1.0;
+inline constexpr double musicRecoveryTolerance = 0.005;
 
-// The usual lag of the music behind the clock is learned over this much song time at
-// the start of each play (the song opens with bars of music and no notes).
-inline constexpr double musicLagLearningTime = 2.0;
+// Drifts within the tolerance are averaged over a window and taken back by
+// changing the music's pitch a fraction of a per cent, which nobody hears: a
+// drift of d seconds plays at 1 + d / musicNudgeTime, at most musicNudgeLimit
+// off, in steps of musicNudgeStep; within musicNudgeDeadband it plays at 1.
+inline constexpr double musicNudgeWindow = 0.25;
+inline constexpr double musicNudgeDeadband = 0.001;
+inline constexpr double musicNudgeTime = 1.0;
+inline constexpr double musicNudgeLimit = 0.005;
+inline constexpr double musicNudgeStep = 0.0005;
+
+// Where the music is as heard: the position handed to the mixer, less the
+// time until what was mixed last is heard (the output latency).
+struct HeardMusic {
+  float played;    // GetMusicTimePlayed, seconds of song
+  double latency;  // GetAudioDeviceLatency, seconds
+  [[nodiscard]] double position() const { return static_cast<double>(played) - latency; }
+};
+// Both read as one: a mix between the two readings would pair a position
+// with the latency of another mix.
+HeardMusic readHeardMusic();
+
+// Called by the switch into Play, right after the song is played from its
+// beginning at `now`: moves it forward by the output latency, so that its
+// first sound is heard when the clock has it due, and starts the watch afresh.
+void startMusicOnClock(double now);
 
 // Called once per Play frame, after the stream has been fed, with the frame's song time.
 void keepMusicOnClock(double t);

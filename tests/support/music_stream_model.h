@@ -1,10 +1,14 @@
-// A model of the song's stream behind the stand-in's GetMusicTimePlayed and
-// SeekMusicStream: from the start of play its position follows the clock in
-// steps of the device's period; a seek moves it without changing that pace. A test moves its clock and can
-// freeze it, as a stop of the whole process freezes the audio thread.
+// A model of the song's stream and the sound device behind the stand-in's
+// GetMusicTimePlayed, GetAudioDeviceLatency, SeekMusicStream and
+// SetMusicPitch. The device mixes a period at a time, on its own clock, all
+// the time (silence when no music plays); each period is heard
+// `deviceLatency` after it is mixed. The music's position advances by a
+// period times its pitch at each mix; a seek moves it without changing the
+// device's pace. A test moves its clock and can freeze the device, as a stop
+// of the whole process freezes the audio thread.
 #pragma once
 
-#include <cmath>
+#include <algorithm>
 
 #include "support/raylib_stub.h"
 
@@ -13,48 +17,68 @@ class MusicStreamModel {
   static constexpr double period = 0.0064;  // what the mixer takes at once
   static constexpr double startDelay = 0.004;
 
+  // From a period's mix to its first frame heard: the sound server's buffer.
+  double deviceLatency = 0.0;
+  // The device's clock against the game's: above 1 it takes the music faster.
+  double deviceRate = 1.0;
+
   // Answers the stand-in's music calls from now on.
   void attach() {
     seekCount = 0;
-    stub.musicTimePlayed = [this] { return played(); };
+    pitchChanges = 0;
+    stub.musicTimePlayed = [this] { return static_cast<float>(played_); };
+    stub.audioLatency = [this] { return static_cast<float>(latency()); };
     stub.onPlayMusic = [this] { start(now_); };
     stub.onSeekMusic = [this](float position) {
       ++seekCount;
       lastSeek = {now_, position};
       // The mixer keeps its pace: its next period takes from the new position.
-      position_ += position - played();
+      played_ = position;
+    };
+    stub.onMusicPitch = [this](float pitch) {
+      ++pitchChanges;
+      pitch_ = pitch;
     };
   }
+  // The music played from its beginning at `now`; the device's next mix comes
+  // `startDelay` later, and what it mixed last is heard when that one begins.
   void start(double now) {
     now_ = now;
-    position_ = 0.0;
-    origin_ = now + startDelay;
+    played_ = 0.0;
+    pitch_ = 1.0;
+    nextMix_ = now + startDelay;
+    lastHeardAt_ = nextMix_ + deviceLatency;
   }
-  void setClock(double now) { now_ = now; }
-  // The whole process stopped: the mixer with it.
-  void freeze(double seconds) { origin_ += seconds; }
+  // Moves the clock to `now`, mixing every period due by then.
+  void setClock(double now) {
+    now_ = now;
+    for (; nextMix_ <= now_; nextMix_ += period / deviceRate) {
+      played_ += period * pitch_;
+      lastHeardAt_ = nextMix_ + deviceLatency + period / deviceRate;
+    }
+  }
+  // The whole process stopped: the mixer with it (a negative time: the mixer
+  // catches up on periods it missed).
+  void freeze(double seconds) { nextMix_ += seconds; }
 
-  // Where the music stands against the clock of a play started at `playStart`:
-  // the clock's song time less the music's position, at the last period.
-  [[nodiscard]] double lagAt(double playStart) const { return now_ - playStart - played(); }
+  // What GetAudioDeviceLatency answers: until the newest frame mixed is heard.
+  [[nodiscard]] double latency() const { return std::max(0.0, lastHeardAt_ - now_); }
+  // How far the music as heard is behind the clock of a play started at `playStart`.
+  [[nodiscard]] double lagAt(double playStart) const { return now_ - playStart - (played_ - latency()); }
+  [[nodiscard]] double pitch() const { return pitch_; }
 
   struct Seek {
     double at;
     float position;
   };
   int seekCount = 0;  // kept without allocating: benchmarks count allocations
+  int pitchChanges = 0;
   Seek lastSeek{};
 
  private:
-  [[nodiscard]] float played() const {
-    if (now_ < origin_) {
-      return static_cast<float>(position_);
-    }
-    const double periods = std::floor((now_ - origin_) / period) + 1.0;
-    return static_cast<float>(position_ + periods * period);
-  }
-
   double now_ = 0.0;
-  double position_ = 0.0;
-  double origin_ = 0.0;
+  double played_ = 0.0;
+  double pitch_ = 1.0;
+  double nextMix_ = 0.0;
+  double lastHeardAt_ = 0.0;
 };

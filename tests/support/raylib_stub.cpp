@@ -267,8 +267,16 @@ void SeekMusicStream(Music /*music*/, float position) {
   }
 }
 
-// A query, like the window size: answered, not recorded.
+void SetMusicPitch(Music /*music*/, float pitch) {
+  record("SetMusicPitch", {pitch});
+  if (stub.onMusicPitch) {
+    stub.onMusicPitch(pitch);
+  }
+}
+
+// Queries, like the window size: answered, not recorded.
 float GetMusicTimePlayed(Music /*music*/) { return stub.musicTimePlayed ? stub.musicTimePlayed() : 0.0F; }
+float GetAudioDeviceLatency() { return stub.audioLatency ? stub.audioLatency() : 0.0F; }
 
 // Queries about files and folders, like the window size: answered, not recorded.
 bool FileExists(const char* fileName) {

@@ -44,6 +44,9 @@ struct RaylibStub {
   // test's model of the stream can follow them.
   std::function<void()> onPlayMusic;
   std::function<void(float position)> onSeekMusic;
+  std::function<void(float pitch)> onMusicPitch;
+  // GetAudioDeviceLatency's answer. Unset, 0, as when no audio device opened.
+  std::function<float()> audioLatency;
   // The files FileExists finds. Unset, every file exists, as when the game runs
   // from the checkout.
   std::optional<std::set<std::string>> existingFiles;

@@ -22,9 +22,12 @@ class MusicSyncTest : public GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
     stream.attach();
-    startPlay(playStart);
-    stream.start(playStart);
+    stream.deviceLatency = deviceLatency;
     now = playStart;
+    stream.setClock(now);
+    startPlay(playStart);
+    // The start's own seek, by the latency, is not one of the seeks counted below.
+    stream.seekCount = 0;
   }
 
   // A fresh play for the next case of a table.
@@ -66,6 +69,7 @@ class MusicSyncTest : public GameFixture {
 
   MusicStreamModel stream;
   double now = 0.0;
+  double deviceLatency = 0.02;
 };
 
 TEST_F(MusicSyncTest, APlayWithoutStopsNeverSeeks) {
@@ -123,6 +127,41 @@ TEST_F(MusicSyncTest, ADeviceThatLatePeriodCatchesUpIsLeftAlone) {
   EXPECT_EQ(stream.seekCount, 0);
 }
 
+TEST_F(MusicSyncTest, AfterAnUnderrunTheSeekWaitsForTheLatencyToSettle) {
+  runUntil(30.0);
+  // The whole process stopped: the device ran dry, and after it the sound
+  // server's buffer fills again over some frames, its latency growing back.
+  stop(1.0);
+  stream.deviceLatency = 0.0;
+  for (int i = 1; i <= 6; ++i) {
+    step(now + frameTime);
+    stream.deviceLatency = deviceLatency * i / 6;
+  }
+  runUntil(now - playStart + 0.5);
+  ASSERT_EQ(stream.seekCount, 1);
+  // Sized from the settled lag: on the clock at once, nothing left for the pitch to take back.
+  EXPECT_NEAR(meanLag(0.25), 0.0, 0.001);
+  EXPECT_EQ(stream.pitchChanges, 0);
+}
+
+TEST_F(MusicSyncTest, AServerThatRefillsAfterAStallIsSoughtOnceMore) {
+  runUntil(30.0);
+  // After the stop the server plays on from a short buffer, and a moment after
+  // the seek it has filled it back to its usual length: the music is late by the difference.
+  stop(1.0);
+  stream.deviceLatency = 0.004;
+  runUntil(now - playStart + 0.3);
+  ASSERT_EQ(stream.seekCount, 1);
+  stream.deviceLatency = deviceLatency;
+  runUntil(now - playStart + 0.3);
+  EXPECT_EQ(stream.seekCount, 2);
+  EXPECT_NEAR(meanLag(0.25), 0.0, 0.001);
+  // That second seek was the last: a step that size soon after is played back.
+  stream.deviceLatency = deviceLatency + 0.015;
+  runUntil(now - playStart + 1.0);
+  EXPECT_EQ(stream.seekCount, 2);
+}
+
 TEST_F(MusicSyncTest, AStopPastTheSongsEndEndsThePlayWithoutASeek) {
   runUntil(100.0);
   stop(5.0);
@@ -135,6 +174,8 @@ TEST_F(MusicSyncTest, AStopPastTheSongsEndEndsThePlayWithoutASeek) {
 TEST_F(MusicSyncTest, AStreamThatNeverMovesIsNeverSought) {
   // No audio device: the position stays at 0 whatever the clock does.
   stub.musicTimePlayed = nullptr;
+  stub.audioLatency = nullptr;
+  startPlay(now);
   runUntil(30.0);
   stop(3.0);
   runUntil(songEndTime + 1.0);
@@ -148,6 +189,86 @@ TEST_F(MusicSyncTest, AStopRightAtTheStartIsUndoneToo) {
   runUntil(1.5);
   ASSERT_EQ(stream.seekCount, 1);
   EXPECT_NEAR(meanLag(0.5), 0.0, MusicStreamModel::period);
+}
+
+TEST_F(MusicSyncTest, APlayStartsAsFarIntoTheSongAsTheLatencyIsLongAndStaysOnTheClock) {
+  for (const double latency : {0.0, 0.02, 0.08, 0.3}) {
+    SCOPED_TRACE(latency);
+    stream.deviceLatency = latency;
+    stream.setClock(now);
+    stub.calls.clear();
+    startPlay(now);
+    // Heard `latency` after the device's next mix, which comes startDelay later.
+    ASSERT_EQ(stub.count("SeekMusicStream"), 1U);
+    EXPECT_NEAR(stub.named("SeekMusicStream")[0].args[0], latency + MusicStreamModel::startDelay, 1e-6);
+    const int seeks = stream.seekCount;
+    const double start = now;
+    double worst = 0.0;
+    while (now - start < 20.0) {
+      step(now + frameTime);
+      worst = std::max(worst, std::abs(stream.lagAt(start)));
+    }
+    EXPECT_LT(worst, 0.0005);
+    EXPECT_EQ(stream.seekCount, seeks);
+    EXPECT_EQ(stream.pitchChanges, 0);
+  }
+}
+
+TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyStartsTheSongAtItsBeginning) {
+  stub.audioLatency = nullptr;
+  stub.calls.clear();
+  startPlay(now);
+  EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
+}
+
+TEST_F(MusicSyncTest, ALatencyThatChangesMidPlayMovesTheMusicWithoutASeekStorm) {
+  struct Case {
+    double to;
+    int seeks;  // a change beyond the tolerance is sought once; a smaller one is played back
+  };
+  for (const Case c : {Case{0.08, 1}, Case{0.3, 1}, Case{0.035, 0}, Case{0.005, 0}}) {
+    SCOPED_TRACE(c.to);
+    restart();
+    runUntil(30.0);
+    stream.deviceLatency = c.to;
+    runUntil(40.0);
+    EXPECT_EQ(stream.seekCount, c.seeks);
+    EXPECT_NEAR(meanLag(1.0), 0.0, 0.002);
+    runUntil(songEndTime + 1.0);
+    EXPECT_EQ(stream.seekCount, c.seeks);
+    EXPECT_EQ(stream.pitch(), 1.0) << "the pitch was left off 1";
+  }
+}
+
+TEST_F(MusicSyncTest, SmallDriftsAreTakenBackByPitchAloneAndInaudibly) {
+  struct Case {
+    const char* what;
+    double deviceRate;
+    double jumpAt;  // song time of a 20 ms jump behind, as a late period that never catches up; 0 for none
+  };
+  for (const Case c : {Case{"device clock 0.2 % slow", 0.998, 0.0}, Case{"device clock 0.2 % fast", 1.002, 0.0},
+                       Case{"a 20 ms jump", 1.0, 40.0}}) {
+    SCOPED_TRACE(c.what);
+    restart();
+    stream.deviceRate = c.deviceRate;
+    double worst = 0.0;
+    double worstPitchOff = 0.0;
+    while (game.songRunning) {
+      step(now + frameTime);
+      if (c.jumpAt > 0.0 && std::abs(now - playStart - c.jumpAt) < frameTime / 2) {
+        stream.freeze(0.02);
+      }
+      const double t = now - playStart;
+      // The jump itself, and the time it takes to play back, are left out.
+      const bool settling = c.jumpAt > 0.0 && t >= c.jumpAt && t < c.jumpAt + 8.0;
+      if (t > 2.0 && !settling && t < songEndTime) worst = std::max(worst, std::abs(stream.lagAt(playStart)));
+      worstPitchOff = std::max(worstPitchOff, std::abs(stream.pitch() - 1.0));
+    }
+    EXPECT_EQ(stream.seekCount, 0);
+    EXPECT_LT(worst, 0.003);
+    EXPECT_LE(worstPitchOff, musicNudgeLimit + 1e-6);
+    EXPECT_GT(stream.pitchChanges, 0);
+  }
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ class Player {
 
   // Starts a play at the current time, as the end of the title's slide does.
   void startPlay() {
+    music.setClock(now_);
     switchScreen(now_, ScreenId::Play, true);
-    music.start(now_);
     nextNote_ = 0;
   }
 
