@@ -187,20 +187,17 @@ std::optional<std::size_t> firstSound(std::span<const float> signal, std::size_t
 
 std::optional<SongOpening> findSongOpening(std::span<const float> recording, std::span<const float> song, int rate,
                                            std::size_t from, std::size_t to) {
-  const auto songSound = firstSound(song, 0, song.size());
   const auto heardSound = firstSound(recording, from, to);
-  if (!songSound || !heardSound || *heardSound < *songSound) return std::nullopt;
-  const auto length = static_cast<std::size_t>(rate / 100);
-  if (*songSound + length > song.size()) return std::nullopt;
-  // The song's first samples are a few steps of 16 bits: the threshold may be
-  // crossed a little later in one signal than in the other.
-  const auto slack = static_cast<std::size_t>(rate / 200);
-  const auto match =
-      findPiece(recording, song.subspan(*songSound, length), *heardSound > slack ? *heardSound - slack : 0,
-                *heardSound + static_cast<std::size_t>(rate / 2));
-  if (!match || match->position < *songSound) return std::nullopt;
-  const std::size_t songStart = match->position - *songSound;
-  return SongOpening{songStart, match->correlation, peak(recording, from, songStart)};
+  const auto probe = static_cast<std::size_t>(openingProbeSeconds * rate);
+  const auto length = static_cast<std::size_t>(rate / 4);
+  if (!heardSound || probe + length > song.size()) return std::nullopt;
+  // The piece lies `probe` after the song's sample 0, which lies at most
+  // `probe` before the first sound heard (a play may start a little way in).
+  const auto match = findPiece(recording, song.subspan(probe, length), *heardSound, *heardSound + probe + 1);
+  if (!match || match->position < probe) return std::nullopt;
+  const std::size_t songStart = match->position - probe;
+  return SongOpening{songStart, match->correlation, peak(recording, from, songStart),
+                     *heardSound > songStart ? *heardSound - songStart : 0};
 }
 
 std::optional<Match> findSongMoment(std::span<const float> recording, std::span<const float> song, int rate,

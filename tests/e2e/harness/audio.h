@@ -57,16 +57,20 @@ std::optional<std::size_t> firstSound(std::span<const float> signal, std::size_t
                                       double threshold = 1e-4);
 
 struct SongOpening {
-  std::size_t songStart = 0;  // the recording's frame where the song's sample 0 lies
-  double correlation = 0;     // of the song's first 10 ms of sound with what was heard there
+  std::size_t songStart = 0;  // the recording's frame where the song's sample 0 lies (or would, had it been played)
+  double correlation = 0;     // of the piece of the song it was found by with what was heard there
   double peakBefore = 0;      // the loudest sample between `from` and the song's sample 0
+  std::size_t cutIn = 0;      // frames from the song's sample 0 to the first sound heard: how far in the play began
 };
 
+// How far into the song the piece that finds its opening lies.
+inline constexpr double openingProbeSeconds = 1.0;
+
 // The song's opening as heard in `recording` (both mono, same rate), after
-// `from` and starting before `to`: the song's first 10 ms of sound looked for
-// from just before the first sound heard to half a second after it (a click
-// may come first). A piece this short is rarely spoilt by a gap in the sound.
-// Nothing if there is no sound.
+// `from`, its first sound before `to`: a piece of the song a second in is
+// looked for from the first sound heard on, so that a play that starts a
+// little way into the song (as far as the output latency is long) is found
+// as well as one that starts at its beginning. Nothing if there is no sound.
 std::optional<SongOpening> findSongOpening(std::span<const float> recording, std::span<const float> song, int rate,
                                            std::size_t from, std::size_t to);
 

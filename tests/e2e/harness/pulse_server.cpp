@@ -1,8 +1,10 @@
 // A private PulseAudio server with a null sink, and parec recording its monitor.
 #include "harness/pulse_server.h"
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -164,30 +166,73 @@ Recorder::Recorder(const PulseServer& server, const std::filesystem::path& rawFi
 Recorder::~Recorder() { stop(); }
 
 void Recorder::watch(const std::stop_token& stop) {
+  std::optional<std::chrono::steady_clock::time_point> firstData;
   while (!stop.stop_requested()) {
     const double recorded = seconds();
     if (recorded > 0) {
-      const auto candidate = std::chrono::steady_clock::now() - std::chrono::duration<double>(recorded);
-      const std::int64_t at =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(candidate.time_since_epoch()).count();
-      if (at < firstFrameAt_.load()) firstFrameAt_.store(at);
+      const auto now = std::chrono::steady_clock::now();
+      if (!firstData) firstData = now;
+      const double at = std::chrono::duration<double>(now.time_since_epoch()).count() - recorded;
+      {
+        const std::lock_guard lock(clockMutex_);
+        if (at < firstFrameAt_) firstFrameAt_ = at;
+        // What parec is handed at once when it connects would set the clock early.
+        if (now - *firstData >= settleTime) {
+          const auto window = static_cast<std::size_t>((now - *firstData - settleTime) / clockWindow);
+          if (window >= windowEarliest_.size()) windowEarliest_.resize(window + 1, {0.0, INFINITY});
+          if (at < windowEarliest_[window].second) windowEarliest_[window] = {recorded, at};
+        }
+      }
     }
     std::this_thread::sleep_for(milliseconds(2));
   }
 }
 
+// The line through the windows' earliest readings, (recorded seconds, first
+// frame's time): its slope is how much faster than its nominal rate the sink
+// renders (its clock is its own), its height the first frame's time.
+std::optional<Recorder::ClockLine> Recorder::clockLine() const {
+  const std::lock_guard lock(clockMutex_);
+  std::vector<std::pair<double, double>> points;
+  for (const auto& point : windowEarliest_) {
+    if (std::isfinite(point.second)) points.push_back(point);
+  }
+  if (points.size() < 3) {
+    if (!std::isfinite(firstFrameAt_)) return std::nullopt;
+    return ClockLine{points.empty() ? firstFrameAt_ : points.front().second, 0.0};
+  }
+  double meanX = 0;
+  double meanY = 0;
+  for (const auto& [x, y] : points) {
+    meanX += x;
+    meanY += y;
+  }
+  meanX /= static_cast<double>(points.size());
+  meanY /= static_cast<double>(points.size());
+  double sxy = 0;
+  double sxx = 0;
+  for (const auto& [x, y] : points) {
+    sxy += (x - meanX) * (y - meanY);
+    sxx += (x - meanX) * (x - meanX);
+  }
+  const double slope = sxx > 0 ? sxy / sxx : 0.0;
+  return ClockLine{meanY - slope * meanX, slope};
+}
+
 std::optional<std::chrono::steady_clock::time_point> Recorder::timeOfFrame(double frame) const {
-  const std::int64_t first = firstFrameAt_.load();
-  if (first == INT64_MAX) return std::nullopt;
-  const auto firstFrame = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(first));
-  return firstFrame +
-         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(frame / rate_));
+  const auto line = clockLine();
+  if (!line) return std::nullopt;
+  const double nominal = frame / rate_;
+  const double at = line->firstFrame + nominal * (1.0 + line->slope);
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(at)));
 }
 
 std::optional<double> Recorder::frameAt(std::chrono::steady_clock::time_point moment) const {
-  const auto first = timeOfFrame(0);
-  if (!first) return std::nullopt;
-  return std::chrono::duration<double>(moment - *first).count() * rate_;
+  const auto line = clockLine();
+  if (!line) return std::nullopt;
+  const double at = std::chrono::duration<double>(moment.time_since_epoch()).count();
+  return (at - line->firstFrame) / (1.0 + line->slope) * rate_;
 }
 
 bool Recorder::waitUntilRecording(milliseconds timeout) {

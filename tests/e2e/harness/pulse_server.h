@@ -4,8 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,10 +92,14 @@ class Recorder {
   // When the recording's frame `frame` passed through the sink, on the steady
   // clock. The file is watched every few milliseconds while parec runs: at
   // any moment it holds what the sink has rendered since the first frame, so
-  // the earliest (moment - recorded length) seen is the first frame's time.
-  // The null sink renders ahead of its clock, and parec gets about 40 ms at
-  // once when it connects, so this clock may lead what is played by a few
-  // tens of milliseconds; it runs at the sink's pace. Nothing before the
+  // (moment - recorded length) is never earlier than the first frame's time,
+  // and the earliest such reading of each second of recording comes closest.
+  // A line through those gives the first frame's time and the sink's real
+  // pace: the null sink keeps its own clock, which can run faster than its
+  // nominal rate by some parts in ten thousand. What parec is handed at once
+  // when it connects is left out (settleTime). The null sink renders a little
+  // ahead of its own clock, so this clock leads what is played by some
+  // milliseconds (pulse_reference.h measures how many). Nothing before the
   // first frames came.
   std::optional<std::chrono::steady_clock::time_point> timeOfFrame(double frame) const;
   // The frame that passed through the sink at `moment`; nothing as above.
@@ -107,8 +114,18 @@ class Recorder {
   std::chrono::steady_clock::time_point startedAt_;
   Process parec_;
   // Nanoseconds on the steady clock; the largest value while nothing has been recorded.
-  std::atomic<std::int64_t> firstFrameAt_{INT64_MAX};
-  std::jthread watcher_;  // last: stopped before the members it reads go
+  struct ClockLine {
+    double firstFrame;  // steady clock seconds
+    double slope;       // seconds of clock per second of recording, less 1
+  };
+  std::optional<ClockLine> clockLine() const;
+
+  static constexpr milliseconds settleTime{500};
+  static constexpr milliseconds clockWindow{1000};
+  mutable std::mutex clockMutex_;
+  double firstFrameAt_ = INFINITY;                         // the earliest reading of all, steady clock seconds
+  std::vector<std::pair<double, double>> windowEarliest_;  // per window: (recorded seconds, earliest reading)
+  std::jthread watcher_;                                   // last: stopped before the members it reads go
 };
 
 }  // namespace e2e
