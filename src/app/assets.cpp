@@ -8,6 +8,7 @@
 #include "app/canvas.h"
 #include "app/draw_sprite.h"
 #include "play/game_state.h"
+#include "play/music_sync.h"
 
 namespace {
 constexpr Color fontKeyColor{255, 0, 255, 255};
@@ -25,6 +26,7 @@ void loadAssets() {
   const AssetPaths paths = findAssets();
   game.song = LoadMusicStream(paths.song.data());
   game.song.looping = false;
+  attachMusicFadeIn();
   // Nothing is heard yet: the stream is fed only while a song runs.
   PlayMusicStream(game.song);
   game.spriteSheetImage = LoadImage(paths.spriteSheet.data());
@@ -48,5 +50,6 @@ void unloadAssets() {
   UnloadShader(game.maskShader);
   UnloadShader(game.twoToneShader);
   UnloadRenderTexture(game.canvas);
+  detachMusicFadeIn();
   UnloadMusicStream(game.song);
 }

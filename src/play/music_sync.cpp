@@ -7,6 +7,7 @@
 #include "play/music_sync.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "play/game_state.h"
@@ -16,6 +17,11 @@ namespace {
 
 // A mix lands between two readings at most once in a great while; a few tries are plenty.
 constexpr int consistentReadTries = 3;
+
+// Frames of the fade-in the mixer has played. It lives on the mixer's thread,
+// outside the game's state, and the start of a play rewinds it.
+std::atomic<std::uint32_t> fadeInDone{musicFadeInFrames};
+constexpr unsigned int mixChannels = 2;  // raylib hands processors stereo frames
 
 double songLength() {
   const unsigned rate = game.song.stream.sampleRate;
@@ -93,6 +99,24 @@ void moveMusicBy(double distance) {
 
 }  // namespace
 
+void fadeMusicIn(void* frames, unsigned int frameCount) {
+  std::uint32_t done = fadeInDone.load(std::memory_order_relaxed);
+  if (done >= musicFadeInFrames) {
+    return;
+  }
+  auto* samples = static_cast<float*>(frames);
+  for (unsigned int i = 0; i < frameCount && done < musicFadeInFrames; ++i, ++done) {
+    const float gain = static_cast<float>(done) / static_cast<float>(musicFadeInFrames);
+    for (unsigned int c = 0; c < mixChannels; ++c) {
+      samples[i * mixChannels + c] *= gain;
+    }
+  }
+  fadeInDone.store(done, std::memory_order_relaxed);
+}
+
+void attachMusicFadeIn() { AttachAudioStreamProcessor(game.song.stream, fadeMusicIn); }
+void detachMusicFadeIn() { DetachAudioStreamProcessor(game.song.stream, fadeMusicIn); }
+
 HeardMusic readHeardMusic() {
   HeardMusic heard{GetMusicTimePlayed(game.song), 0.0};
   for (int tries = 0; tries < consistentReadTries; ++tries) {
@@ -110,6 +134,7 @@ void startMusicOnClock(double now) {
   game.musicTimePlayed = 0.0F;
   game.musicMoving = false;
   game.musicSoughtAt.reset();
+  fadeInDone.store(0, std::memory_order_relaxed);
   forgetDrift();
   forgetNudgeWindow();
   setPitchOffset(0.0F);

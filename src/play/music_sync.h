@@ -50,6 +50,17 @@ struct HeardMusic {
 // with the latency of another mix.
 HeardMusic readHeardMusic();
 
+// The song starts a little way in, most likely mid-note: it fades in over
+// this many frames (10 ms at 48 kHz) so that its first sound is no click.
+inline constexpr std::uint32_t musicFadeInFrames = 480;
+
+// raylib's mixer runs this on the song's frames (stereo floats), on its own
+// thread: the fade-in after each start.
+void fadeMusicIn(void* frames, unsigned int frameCount);
+// With the song's stream made and before it is unloaded.
+void attachMusicFadeIn();
+void detachMusicFadeIn();
+
 // Called by the switch into Play, right after the song is played from its
 // beginning at `now`: moves it forward by the output latency, so that its
 // first sound is heard when the clock has it due, and starts the watch afresh.

@@ -267,6 +267,17 @@ void SeekMusicStream(Music /*music*/, float position) {
   }
 }
 
+void AttachAudioStreamProcessor(AudioStream /*stream*/, AudioCallback processor) {
+  record("AttachAudioStreamProcessor");
+  stub.musicProcessor = processor;
+}
+void DetachAudioStreamProcessor(AudioStream /*stream*/, AudioCallback processor) {
+  record("DetachAudioStreamProcessor");
+  if (stub.musicProcessor == processor) {
+    stub.musicProcessor = nullptr;
+  }
+}
+
 void SetMusicPitch(Music /*music*/, float pitch) {
   record("SetMusicPitch", {pitch});
   if (stub.onMusicPitch) {

@@ -47,6 +47,8 @@ struct RaylibStub {
   std::function<void(float pitch)> onMusicPitch;
   // GetAudioDeviceLatency's answer. Unset, 0, as when no audio device opened.
   std::function<float()> audioLatency;
+  // The processor attached to the song's stream, if any.
+  void (*musicProcessor)(void* frames, unsigned int frameCount) = nullptr;
   // The files FileExists finds. Unset, every file exists, as when the game runs
   // from the checkout.
   std::optional<std::set<std::string>> existingFiles;

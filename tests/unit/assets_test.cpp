@@ -29,9 +29,10 @@ class AssetsTest : public ::testing::Test {
 };
 
 TEST_F(AssetsTest, LoadsInOrderWithTheRightArguments) {
-  EXPECT_EQ(stub.names(), (std::vector<std::string>{"LoadMusicStream", "PlayMusicStream", "LoadImage", "ImageFromImage",
-                                                    "LoadTextureFromImage", "LoadFontFromImage", "LoadShaderFromMemory",
-                                                    "LoadShaderFromMemory", "LoadRenderTexture", "SetTextureFilter"}));
+  EXPECT_EQ(stub.names(), (std::vector<std::string>{"LoadMusicStream", "AttachAudioStreamProcessor", "PlayMusicStream",
+                                                    "LoadImage", "ImageFromImage", "LoadTextureFromImage",
+                                                    "LoadFontFromImage", "LoadShaderFromMemory", "LoadShaderFromMemory",
+                                                    "LoadRenderTexture", "SetTextureFilter"}));
   EXPECT_EQ(stub.named("LoadMusicStream")[0].text, "asset/song.ogg");
   EXPECT_FALSE(game.song.looping);
   EXPECT_EQ(stub.named("LoadImage")[0].text, "asset/spritesheet.png");
@@ -77,9 +78,9 @@ TEST_F(AssetsTest, ShadersAreFragmentOnlyWithTheirExactSources) {
 TEST_F(AssetsTest, UnloadsImagesFontTextureShadersCanvasThenSong) {
   stub.calls.clear();
   unloadAssets();
-  EXPECT_EQ(stub.names(),
-            (std::vector<std::string>{"UnloadImage", "UnloadImage", "UnloadFont", "UnloadTexture", "UnloadShader",
-                                      "UnloadShader", "UnloadRenderTexture", "UnloadMusicStream"}));
+  EXPECT_EQ(stub.names(), (std::vector<std::string>{"UnloadImage", "UnloadImage", "UnloadFont", "UnloadTexture",
+                                                    "UnloadShader", "UnloadShader", "UnloadRenderTexture",
+                                                    "DetachAudioStreamProcessor", "UnloadMusicStream"}));
   EXPECT_EQ(stub.calls[0].args, (std::vector<double>{756, 583})) << "the sheet image first";
   EXPECT_EQ(stub.calls[1].args, (std::vector<double>{114, 55})) << "then the font image";
   EXPECT_EQ(stub.calls[4].args[0], game.maskShader.id);

@@ -20,6 +20,7 @@ const std::vector<std::string> startUpCalls{"SetTraceLogLevel",
                                             "InitAudioDevice",
                                             "SetAudioStreamBufferSizeDefault",
                                             "LoadMusicStream",
+                                            "AttachAudioStreamProcessor",
                                             "PlayMusicStream",
                                             "LoadImage",
                                             "ImageFromImage",
@@ -34,8 +35,10 @@ const std::vector<std::string> startUpCalls{"SetTraceLogLevel",
                                             "SetWindowIcon",
                                             "UnloadImage"};
 
-const std::vector<std::string> unloadCalls{"UnloadImage",  "UnloadImage",  "UnloadFont",          "UnloadTexture",
-                                           "UnloadShader", "UnloadShader", "UnloadRenderTexture", "UnloadMusicStream"};
+const std::vector<std::string> unloadCalls{
+    "UnloadImage",      "UnloadImage",  "UnloadFont",          "UnloadTexture",
+    "UnloadShader",     "UnloadShader", "UnloadRenderTexture", "DetachAudioStreamProcessor",
+    "UnloadMusicStream"};
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());

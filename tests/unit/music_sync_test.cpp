@@ -3,6 +3,7 @@
 // it), a stop of the whole process freezes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -268,6 +269,28 @@ TEST_F(MusicSyncTest, SmallDriftsAreTakenBackByPitchAloneAndInaudibly) {
     EXPECT_LT(worst, 0.003);
     EXPECT_LE(worstPitchOff, musicNudgeLimit + 1e-6);
     EXPECT_GT(stream.pitchChanges, 0);
+  }
+}
+
+TEST_F(MusicSyncTest, EachPlayFadesTheMusicInOverItsFirstFrames) {
+  ASSERT_NE(stub.musicProcessor, nullptr) << "no fade-in on the song's stream";
+  for (int play = 0; play < 2; ++play) {
+    SCOPED_TRACE(play);
+    startPlay(now);
+    // Mixed a period at a time, in stereo: a ramp from silence, then untouched.
+    std::vector<float> frames(2 * (musicFadeInFrames + 100), 1.0F);
+    for (std::size_t at = 0; at < frames.size() / 2; at += 64) {
+      const auto count = static_cast<unsigned int>(std::min<std::size_t>(64, frames.size() / 2 - at));
+      stub.musicProcessor(frames.data() + 2 * at, count);
+    }
+    EXPECT_EQ(frames[0], 0.0F);
+    EXPECT_EQ(frames[1], 0.0F);
+    for (std::size_t i = 1; i < musicFadeInFrames; ++i) {
+      ASSERT_GT(frames[2 * i], frames[2 * (i - 1)]) << "frame " << i;
+      ASSERT_EQ(frames[2 * i], frames[2 * i + 1]);
+    }
+    EXPECT_EQ(frames[2 * musicFadeInFrames], 1.0F);
+    EXPECT_EQ(frames.back(), 1.0F);
   }
 }
 
