@@ -33,8 +33,8 @@ inline constexpr double musicRecoveryTolerance = 0.005;
 // changing the music's pitch a fraction of a per cent, which nobody hears: a
 // drift of d seconds plays at 1 + d / musicNudgeTime, at most musicNudgeLimit
 // off, in steps of musicNudgeStep; within musicNudgeDeadband it plays at 1.
-inline constexpr double musicNudgeWindow = 0.25;
-inline constexpr double musicNudgeDeadband = 0.001;
+inline constexpr double musicNudgeWindow = 0.5;
+inline constexpr double musicNudgeDeadband = 0.002;
 inline constexpr double musicNudgeTime = 1.0;
 inline constexpr double musicNudgeLimit = 0.005;
 inline constexpr double musicNudgeStep = 0.0005;

@@ -266,7 +266,7 @@ TEST_F(MusicSyncTest, SmallDriftsAreTakenBackByPitchAloneAndInaudibly) {
       worstPitchOff = std::max(worstPitchOff, std::abs(stream.pitch() - 1.0));
     }
     EXPECT_EQ(stream.seekCount, 0);
-    EXPECT_LT(worst, 0.003);
+    EXPECT_LT(worst, 0.004);  // within 5 ms, the most a drift may leave
     EXPECT_LE(worstPitchOff, musicNudgeLimit + 1e-6);
     EXPECT_GT(stream.pitchChanges, 0);
   }
