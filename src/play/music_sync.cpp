@@ -187,11 +187,11 @@ void keepMusicOnClock(double t) {
   game.musicDriftSum += lag;
   ++game.musicDriftSamples;
   // Past the song's end the play stops the music in this very frame.
-  if (t - *game.musicDriftSince < musicDriftHoldTime || game.musicDriftSamples < musicDriftMinSamples ||
-      t > songEndTime) {
+  const bool recovering = driftTolerance(t) < musicDriftTolerance;
+  const double holdTime = recovering ? musicRecoveryHoldTime : musicDriftHoldTime;
+  if (t - *game.musicDriftSince < holdTime || game.musicDriftSamples < musicDriftMinSamples || t > songEndTime) {
     return;
   }
-  const bool recovering = driftTolerance(t) < musicDriftTolerance;
   moveMusicBy(game.musicDriftSum / game.musicDriftSamples);
   // A seek that undid a stall leaves room for one more, for the server's
   // refill; that one closes it, so that sound that keeps running dry never

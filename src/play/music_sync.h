@@ -26,15 +26,17 @@ inline constexpr std::uint32_t musicDriftMinSamples = 4;
 inline constexpr double musicDriftSteadiness = 0.004;
 // For a while after a seek the tolerance is this small: after a stall the
 // sound server refills its buffer, and its latency grows back in a step.
-inline constexpr double musicRecoveryTime = 1.0;
+inline constexpr double musicRecoveryTime = 3.0;
 inline constexpr double musicRecoveryTolerance = 0.005;
+// The step comes in a frame or two and then holds: a shorter wait will do.
+inline constexpr double musicRecoveryHoldTime = 0.05;
 
 // Drifts within the tolerance are averaged over a window and taken back by
 // changing the music's pitch a fraction of a per cent, which nobody hears: a
 // drift of d seconds plays at 1 + d / musicNudgeTime, at most musicNudgeLimit
 // off, in steps of musicNudgeStep; within musicNudgeDeadband it plays at 1.
 inline constexpr double musicNudgeWindow = 0.5;
-inline constexpr double musicNudgeDeadband = 0.002;
+inline constexpr double musicNudgeDeadband = 0.001;
 inline constexpr double musicNudgeTime = 1.0;
 inline constexpr double musicNudgeLimit = 0.005;
 inline constexpr double musicNudgeStep = 0.0005;

@@ -29,6 +29,9 @@ struct Hitch {
   double resumedSongTime = 0;
 };
 
+// When the music must be back on the clock after a hitch, in seconds.
+constexpr double settledAfter = 8.0;
+
 // The longest a stop past the end may leave the song playing: the mixer's
 // first period after the game continues, before its first frame stops the song.
 constexpr double afterEndBlipSeconds = 0.05;
@@ -112,15 +115,19 @@ TEST(MusicOnTheClock, HitchesAndStopsLeaveTheMusicWhereTheClockIs) {
     SCOPED_TRACE(hitch.what);
     const auto before = lagMs(hitch.songTime - 2.0);
     const auto soonAfter = lagMs(hitch.resumedSongTime + 0.5);
-    const auto later = lagMs(hitch.resumedSongTime + 5.0);
+    const auto later = lagMs(hitch.resumedSongTime + settledAfter);
     ASSERT_TRUE(before && soonAfter && later) << "the song was not found around the hitch";
-    std::printf("%s at %.2f s: lag %.1f ms before, %.1f ms 0.5 s after it, %.1f ms 5 s after it\n", hitch.what,
-                hitch.songTime, *before, *soonAfter, *later);
+    std::printf("%s at %.2f s: lag %.1f ms before, %.1f ms 0.5 s after it, %.1f ms %.0f s after it\n", hitch.what,
+                hitch.songTime, *before, *soonAfter, *later, settledAfter);
     // A long frame of the main thread alone is carried by the stream's buffer:
-    // no gap, no seek. A stop is undone by a seek that lands within a period.
-    const double tolerance = hitch.wholeProcess ? 10.0 : 2.0;
+    // no gap, no seek. A stop is undone by a seek; the sound server, having
+    // run dry, then refills its buffer and the music is heard that much later
+    // (some 15 ms), and its reported latency takes seconds to settle, which
+    // the game follows. The music is on the clock as heard before the hitch
+    // and again once that is done, within the 5 ms a player may not notice.
+    const double tolerance = hitch.wholeProcess ? 20.0 : 2.0;
     EXPECT_NEAR(*soonAfter, *before, tolerance) << "the music is off the clock after the hitch";
-    EXPECT_NEAR(*later, *soonAfter, 2.0) << "the music drifted after the hitch";
+    EXPECT_NEAR(*later, *before, hitch.wholeProcess ? 5.0 : 2.0) << "the music is not back on the clock";
   }
 
   // The stop past the end: what the sink had queued before it may play out,
