@@ -28,6 +28,10 @@ double songLength() {
   return rate == 0 ? 0.0 : static_cast<double>(game.song.frameCount) / rate;
 }
 
+// A song that did not load has no stream to seek or to process: raylib's
+// calls for those would reach into a stream that is not there.
+bool songLoaded() { return game.song.frameCount > 0; }
+
 void forgetDrift() {
   game.musicDriftSince.reset();
   game.musicDriftSum = 0.0;
@@ -114,8 +118,17 @@ void fadeMusicIn(void* frames, unsigned int frameCount) {
   fadeInDone.store(done, std::memory_order_relaxed);
 }
 
-void attachMusicFadeIn() { AttachAudioStreamProcessor(game.song.stream, fadeMusicIn); }
-void detachMusicFadeIn() { DetachAudioStreamProcessor(game.song.stream, fadeMusicIn); }
+void attachMusicFadeIn() {
+  if (songLoaded()) {
+    AttachAudioStreamProcessor(game.song.stream, fadeMusicIn);
+  }
+}
+
+void detachMusicFadeIn() {
+  if (songLoaded()) {
+    DetachAudioStreamProcessor(game.song.stream, fadeMusicIn);
+  }
+}
 
 HeardMusic readHeardMusic() {
   HeardMusic heard{GetMusicTimePlayed(game.song), 0.0};
@@ -141,7 +154,7 @@ void startMusicOnClock(double now) {
   const auto latency = static_cast<double>(GetAudioDeviceLatency());
   game.musicLatency = latency;
   // No device, or none that has mixed yet: the music starts at its beginning.
-  if (latency <= 0.0) {
+  if (latency <= 0.0 || !songLoaded()) {
     return;
   }
   // The next frame mixed is heard `latency` from this reading, and the
@@ -186,9 +199,9 @@ void keepMusicOnClock(double t) {
   }
   game.musicDriftSum += lag;
   ++game.musicDriftSamples;
-  // Past the song's end the play stops the music in this very frame.
   const bool recovering = driftTolerance(t) < musicDriftTolerance;
   const double holdTime = recovering ? musicRecoveryHoldTime : musicDriftHoldTime;
+  // Past the song's end the play stops the music in this very frame.
   if (t - *game.musicDriftSince < holdTime || game.musicDriftSamples < musicDriftMinSamples || t > songEndTime) {
     return;
   }

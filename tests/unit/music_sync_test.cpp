@@ -215,11 +215,19 @@ TEST_F(MusicSyncTest, APlayStartsAsFarIntoTheSongAsTheLatencyIsLongAndStaysOnThe
   }
 }
 
-TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyStartsTheSongAtItsBeginning) {
+TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyOrASongThatDidNotLoadIsNotSought) {
   stub.audioLatency = nullptr;
   stub.calls.clear();
   startPlay(now);
   EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
+  // A missing song file: raylib's seek would reach into a stream that is not there.
+  stub.audioLatency = [] { return 0.02F; };
+  game.song.frameCount = 0;
+  startPlay(now);
+  EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
+  unloadAssets();
+  EXPECT_EQ(stub.count("DetachAudioStreamProcessor"), 0U);
+  loadAssets();
 }
 
 TEST_F(MusicSyncTest, ALatencyThatChangesMidPlayMovesTheMusicWithoutASeekStorm) {
