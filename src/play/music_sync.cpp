@@ -101,6 +101,28 @@ void moveMusicBy(double distance) {
   forgetNudgeWindow();
 }
 
+// Where the music is as heard: the position handed to the mixer, less the
+// time until what was mixed last is heard (the output latency).
+struct HeardMusic {
+  float played;    // GetMusicTimePlayed, seconds of song
+  double latency;  // GetAudioDeviceLatency, seconds
+  [[nodiscard]] double position() const { return static_cast<double>(played) - latency; }
+};
+// Both read as one: a mix between the two readings would pair a position
+// with the latency of another mix.
+HeardMusic readHeardMusic() {
+  HeardMusic heard{GetMusicTimePlayed(game.song), 0.0};
+  for (int tries = 0; tries < consistentReadTries; ++tries) {
+    heard.latency = static_cast<double>(GetAudioDeviceLatency());
+    const float after = GetMusicTimePlayed(game.song);
+    if (after == heard.played) {
+      break;
+    }
+    heard.played = after;
+  }
+  return heard;
+}
+
 }  // namespace
 
 void fadeMusicIn(void* frames, unsigned int frameCount) {
@@ -128,19 +150,6 @@ void detachMusicFadeIn() {
   if (songLoaded()) {
     DetachAudioStreamProcessor(game.song.stream, fadeMusicIn);
   }
-}
-
-HeardMusic readHeardMusic() {
-  HeardMusic heard{GetMusicTimePlayed(game.song), 0.0};
-  for (int tries = 0; tries < consistentReadTries; ++tries) {
-    heard.latency = static_cast<double>(GetAudioDeviceLatency());
-    const float after = GetMusicTimePlayed(game.song);
-    if (after == heard.played) {
-      break;
-    }
-    heard.played = after;
-  }
-  return heard;
 }
 
 void startMusicOnClock(double now) {

@@ -41,17 +41,6 @@ inline constexpr double musicNudgeTime = 1.0;
 inline constexpr double musicNudgeLimit = 0.005;
 inline constexpr double musicNudgeStep = 0.0005;
 
-// Where the music is as heard: the position handed to the mixer, less the
-// time until what was mixed last is heard (the output latency).
-struct HeardMusic {
-  float played;    // GetMusicTimePlayed, seconds of song
-  double latency;  // GetAudioDeviceLatency, seconds
-  [[nodiscard]] double position() const { return static_cast<double>(played) - latency; }
-};
-// Both read as one: a mix between the two readings would pair a position
-// with the latency of another mix.
-HeardMusic readHeardMusic();
-
 // The song starts a little way in, most likely mid-note: it fades in over
 // this many frames (10 ms at 48 kHz) so that its first sound is no click.
 inline constexpr std::uint32_t musicFadeInFrames = 480;
