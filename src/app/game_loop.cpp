@@ -11,6 +11,7 @@
 #include "app/capture.h"
 #include "app/chart.h"
 #include "app/clock_trace.h"
+#include "app/settings_store.h"
 #include "app/window_icon.h"
 #include "play/game_state.h"
 #include "play/music_sync.h"
@@ -36,6 +37,7 @@ void startUp() {
   game.songRunning = false;
   game.aboutOpen = false;
   game.menuSelection = 0;
+  game.settings = loadSettings();
   InitAudioDevice();
   // Before the song's stream is made: its buffer's size is fixed then.
   SetAudioStreamBufferSizeDefault(musicBufferFrames);

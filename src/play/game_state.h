@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/chart.h"
+#include "app/settings.h"
 
 // Held in three bits: setScreen keeps only the low three bits, so a value
 // outside the five wraps onto one of them instead of leaving the screens.
@@ -92,6 +93,10 @@ struct GameState {
   std::uint8_t menuSelection;  // highlighted entry: 0 Start, 1 About, 2 Quit
   double enterPlayStartTime;   // `now` when Start was chosen
   double leavePlayStartTime;   // `now` when LeavePlay began
+
+  // The player's settings: read at start-up, changed in the Options panel
+  // (app/settings_store, title/options_panel).
+  Settings settings;
 
   // Owned assets, loaded at start-up and unloaded at shutdown (app/assets.cpp).
   Shader twoToneShader;    // draws text in two tones

@@ -52,6 +52,8 @@ class GameLoopTest : public ::testing::Test {
   void SetUp() override {
     resetStub();
     chartAllocator = std::calloc;
+    // Start-up reads the settings: never the machine's own.
+    setenv("XDG_CONFIG_HOME", "/nonexistent/bramblebeat-test-config", 1);
   }
   void TearDown() override { chartAllocator = std::calloc; }
 };

@@ -1,0 +1,253 @@
+// The settings kept between runs: where the file is, what reading it makes of
+// good and bad contents (with the warning lines a player sees), and writing it
+// whole through a file beside it. The files live in a scratch folder of the
+// test's own, named by XDG_CONFIG_HOME or HOME.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/settings_file.h"
+#include "app/settings_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder, and the environment pointed into it.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "bramblebeat-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    scratch = pattern;
+    saveVariable("XDG_CONFIG_HOME", savedConfig);
+    saveVariable("HOME", savedHome);
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("HOME", (scratch / "home").c_str(), 1);
+  }
+
+  void TearDown() override {
+    restoreVariable("XDG_CONFIG_HOME", savedConfig);
+    restoreVariable("HOME", savedHome);
+    fs::remove_all(scratch);
+  }
+
+  [[nodiscard]] fs::path filePath() const { return scratch / "config" / "bramblebeat" / "settings.ini"; }
+
+  void writeFile(const std::string& contents) const {
+    fs::create_directories(filePath().parent_path());
+    std::ofstream(filePath(), std::ios::binary) << contents;
+  }
+
+  [[nodiscard]] std::string readFile() const {
+    std::ifstream in(filePath(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // loadSettings, with what it wrote on standard error.
+  static Settings load(std::string& err) {
+    testing::internal::CaptureStderr();
+    const Settings settings = loadSettings();
+    err = testing::internal::GetCapturedStderr();
+    return settings;
+  }
+
+  static std::string save(const Settings& settings) {
+    testing::internal::CaptureStderr();
+    saveSettings(settings);
+    return testing::internal::GetCapturedStderr();
+  }
+
+  fs::path scratch;
+
+ private:
+  static void saveVariable(const char* name, std::optional<std::string>& saved) {
+    const char* value = std::getenv(name);
+    saved = value == nullptr ? std::nullopt : std::optional<std::string>(value);
+  }
+  static void restoreVariable(const char* name, const std::optional<std::string>& saved) {
+    if (saved) {
+      setenv(name, saved->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
+  std::optional<std::string> savedConfig;
+  std::optional<std::string> savedHome;
+};
+
+TEST_F(SettingsTest, TheFileLiesUnderAnAbsoluteXdgConfigHomeElseUnderHome) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> config;
+    std::optional<std::string> home;
+    std::optional<std::string> path;  // none: no place for the file
+  };
+  const std::vector<Case> cases{
+      {"XDG_CONFIG_HOME", "/x/config", "/home/p", "/x/config/bramblebeat/settings.ini"},
+      {"its trailing slash", "/x/config/", "/home/p", "/x/config/bramblebeat/settings.ini"},
+      {"a relative XDG_CONFIG_HOME", "config", "/home/p", "/home/p/.config/bramblebeat/settings.ini"},
+      {"an empty XDG_CONFIG_HOME", "", "/home/p/", "/home/p/.config/bramblebeat/settings.ini"},
+      {"no XDG_CONFIG_HOME", std::nullopt, "/home/p", "/home/p/.config/bramblebeat/settings.ini"},
+      {"a relative HOME too", "config", "home", std::nullopt},
+      {"neither", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.config ? setenv("XDG_CONFIG_HOME", c.config->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    c.home ? setenv("HOME", c.home->c_str(), 1) : unsetenv("HOME");
+    SettingsPath path{};
+    ASSERT_EQ(settingsFilePath(path), c.path.has_value());
+    if (c.path) {
+      EXPECT_EQ(std::string(path.data()), *c.path);
+    }
+  }
+}
+
+TEST_F(SettingsTest, ReadingGivesEachGoodLineAndOneWarningPerBadLine) {
+  const std::string file = filePath().string();
+  struct Case {
+    const char* what;
+    std::optional<std::string> contents;  // none: no file
+    Settings expected;
+    std::string warnings;
+  };
+  const std::vector<Case> cases{
+      {"missing: the first run", std::nullopt, Settings{}, ""},
+      {"good", "audio_offset_ms = -20\nmusic_volume_percent = 80\n", Settings{-20, 80}, ""},
+      {"the limits", "audio_offset_ms = 1000\nmusic_volume_percent = 0", Settings{1000, 0}, ""},
+      {"spaces, comments, a sign and Windows line ends",
+       "# mine\r\n\r\n; also mine\r\n\taudio_offset_ms=+35  \r\n  music_volume_percent =-0\r\n", Settings{35, 0}, ""},
+      {"the last good line wins", "audio_offset_ms = 5\naudio_offset_ms = 7\naudio_offset_ms = x\n", Settings{7, 100},
+       "warning: " + file + ":3: audio_offset_ms = \"x\" is not a whole number from -1000 to 1000; it stays 7\n"},
+      {"unknown key", "volume = 50\naudio_offset_ms = 12\n", Settings{12, 100},
+       "warning: " + file + ":1: unknown key \"volume\"; the line is ignored\n"},
+      {"garbage", std::string("\x89PNG\r\n\x1a\n", 8) + "audio_offset_ms = 3\n= 4\n", Settings{3, 100},
+       "warning: " + file + ":1: not a \"key = value\" line; it is ignored\n" + "warning: " + file +
+           ":2: not a \"key = value\" line; it is ignored\n" + "warning: " + file +
+           ":4: not a \"key = value\" line; it is ignored\n"},
+      {"not a whole number", "music_volume_percent = 80.5\naudio_offset_ms = 20 ms\n", Settings{},
+       "warning: " + file + ":1: music_volume_percent = \"80.5\" is not a whole number from 0 to 100; it stays 100\n" +
+           "warning: " + file +
+           ":2: audio_offset_ms = \"20 ms\" is not a whole number from -1000 to 1000; it stays 0\n"},
+      {"out of range", "audio_offset_ms = -1001\nmusic_volume_percent = 101\naudio_offset_ms = 99999999999\n",
+       Settings{},
+       "warning: " + file + ":1: audio_offset_ms = \"-1001\" is not a whole number from -1000 to 1000; it stays 0\n" +
+           "warning: " + file +
+           ":2: music_volume_percent = \"101\" is not a whole number from 0 to 100; it stays 100\n" + "warning: " +
+           file + ":3: audio_offset_ms = \"99999999999\" is not a whole number from -1000 to 1000; it stays 0\n"},
+      {"an echo is cut and printable", "audio_offset_ms = \x01" + std::string(40, '9') + "\n", Settings{},
+       "warning: " + file + ":1: audio_offset_ms = \"?" + std::string(31, '9') +
+           "...\" is not a whole number from -1000 to 1000; it stays 0\n"},
+      {"too long to be ours", std::string(maxSettingsFileSize + 1, '\n'), Settings{},
+       "warning: " + file + " is longer than 4096 bytes, no settings file of the game's; the defaults are used\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(scratch / "config");
+    if (c.contents) {
+      writeFile(*c.contents);
+    }
+    std::string err;
+    EXPECT_EQ(load(err), c.expected);
+    EXPECT_EQ(err, c.warnings);
+  }
+}
+
+TEST_F(SettingsTest, AnUnreadablePlaceGivesOneWarningAndTheDefaults) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& scratch);
+    std::string warning;  // after "warning: "
+  };
+  const std::vector<Case> cases{
+      {"the file is a folder", [](const fs::path& s) { fs::create_directories(s / "config/bramblebeat/settings.ini"); },
+       "cannot read " + filePath().string() + " (Is a directory); the defaults are used\n"},
+      {"the config folder is a file", [](const fs::path& s) { std::ofstream(s / "config") << "audio_offset_ms = 5\n"; },
+       "cannot read " + filePath().string() + " (Not a directory); the defaults are used\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(scratch / "config");
+    c.make(scratch);
+    std::string err;
+    EXPECT_EQ(load(err), Settings{});
+    EXPECT_EQ(err, "warning: " + c.warning);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  std::string err;
+  EXPECT_EQ(load(err), Settings{});
+  EXPECT_EQ(err,
+            "warning: no folder for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path; "
+            "the defaults are used and nothing is kept\n");
+}
+
+TEST_F(SettingsTest, WritingMakesTheFoldersAndReplacesTheFileWhole) {
+  EXPECT_EQ(save(Settings{-20, 80}), "");
+  EXPECT_EQ(readFile(), "audio_offset_ms = -20\nmusic_volume_percent = 80\n");
+  EXPECT_EQ(save(Settings{1000, 0}), "");
+  EXPECT_EQ(readFile(), "audio_offset_ms = 1000\nmusic_volume_percent = 0\n");
+  // Nothing but the file is left in its folder: the new one was renamed over it.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(filePath().parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+  // And what is written reads back the same, also under HOME.
+  std::string err;
+  EXPECT_EQ(load(err), (Settings{1000, 0}));
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(save(Settings{-1000, 100}), "");
+  EXPECT_EQ(load(err), (Settings{-1000, 100}));
+  EXPECT_TRUE(fs::exists(scratch / "home/.config/bramblebeat/settings.ini"));
+}
+
+TEST_F(SettingsTest, AnUnwritablePlaceGivesOneWarningAndLeavesWhatWasThere) {
+  // A file where the folder should be: refused even to root, unlike permissions.
+  std::ofstream(scratch / "config") << "not a folder\n";
+  EXPECT_EQ(save(Settings{-20, 80}), "warning: cannot write " + filePath().string() +
+                                         " (Not a directory); the settings last until the game ends\n");
+  EXPECT_FALSE(fs::is_directory(scratch / "config"));
+
+  // A folder where the file should be: the rename fails, the temporary file goes.
+  fs::remove(scratch / "config");
+  fs::create_directories(filePath() / "inside");
+  EXPECT_EQ(save(Settings{-20, 80}), "warning: cannot write " + filePath().string() +
+                                         " (Is a directory); the settings last until the game ends\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(filePath().parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(save(Settings{}),
+            "warning: no folder for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path; "
+            "the settings last until the game ends\n");
+}
+
+TEST(SettingsTextTest, EachValueOfTheRangeReadsBackAsWritten) {
+  for (const SettingField& field : settingFields) {
+    SCOPED_TRACE(std::string(field.key));
+    for (int value = field.minimum; value <= field.maximum; ++value) {
+      Settings written;
+      written.*field.field = static_cast<std::int16_t>(value);
+      Settings read{1, 1};
+      const SettingsText text = settingsText(written);
+      readSettingsText(text.data(), "test", read);
+      ASSERT_EQ(read, written) << text.data();
+    }
+  }
+}
+
+}  // namespace
