@@ -20,7 +20,7 @@ void frameStep(double dt, double now) {
   switch (game.screen) {
     case ScreenId::EnterPlay:
     case ScreenId::Title:
-      titleSide(now);
+      titleSide(dt, now);
       break;
     case ScreenId::LeavePlay:
     case ScreenId::Results:

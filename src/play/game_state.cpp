@@ -14,6 +14,7 @@ void setScreen(double now, ScreenId screen) {
   switch (game.screen) {
     case ScreenId::Title:
       game.aboutOpen = false;
+      game.optionsOpen = false;
       game.menuSelection = 0;
       break;
     case ScreenId::LeavePlay:

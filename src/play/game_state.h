@@ -94,6 +94,14 @@ struct GameState {
   double enterPlayStartTime;   // `now` when Start was chosen
   double leavePlayStartTime;   // `now` when LeavePlay began
 
+  // The Options panel over the title (title/options_panel).
+  bool optionsOpen;               // the Options panel shows on the title
+  std::uint8_t optionsSelection;  // highlighted entry: 0 Audio offset, 1 Calibrate, 2 Music volume, 3 Return
+  Settings settingsOnOpen;        // the settings when the panel opened: written on closing if they changed
+  int repeatKey;                  // the Left or Right key held down on a value; KEY_NULL when none
+  double repeatKeySince;          // `now` when it went down
+  double repeatKeyNext;           // `now` at which it changes the value again
+
   // The player's settings: read at start-up, changed in the Options panel
   // (app/settings_store, title/options_panel).
   Settings settings;

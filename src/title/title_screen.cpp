@@ -1,5 +1,5 @@
-// The title menu: reading the keys, drawing picture, pointer, entries and
-// version label, and acting on a choice once the frame is drawn.
+// The title menu: reading the keys, drawing picture, pointer, entries, version
+// label and the Options key's hint, and acting on a choice once the frame is drawn.
 #include "title/title_screen.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "app/sprite_sheet.h"
 #include "title/about_panel.h"
 #include "title/enter_play.h"
+#include "title/options_panel.h"
 #include "title/text.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr std::array<PlacedText, 3> entries{{
     {"About", 104, 132},
     {"Quit", 109, 142},
 }};
-constexpr auto lastEntry = static_cast<std::uint8_t>(entries.size() - 1);
+constexpr auto entryCount = static_cast<std::uint8_t>(entries.size());
 
 // The highlighted entry leans toward the pointer, which sits to its left and a
 // little higher.
@@ -38,30 +39,10 @@ constexpr int versionX = 12;
 constexpr int versionY = 161;
 constexpr std::string_view versionPrefix = "Version ";
 constexpr const char* versionFallback = "Version ?";
-
-struct MenuKeys {
-  bool up;
-  bool down;
-  bool confirm;
-};
-
-MenuKeys readMenuKeys() {
-  const bool up = IsKeyPressed(KEY_UP) || IsKeyPressed(KEY_K);
-  const bool down = IsKeyPressed(KEY_DOWN) || IsKeyPressed(KEY_J);
-  const bool confirm = confirmKeyPressed();
-  return MenuKeys{up, down, confirm};
-}
-
-// A confirm holds the highlight still; up and down together cancel out.
-std::uint8_t movedSelection(std::uint8_t selection, MenuKeys keys) {
-  if (keys.confirm || keys.up == keys.down) {
-    return selection;
-  }
-  if (keys.up) {
-    return selection == 0 ? lastEntry : static_cast<std::uint8_t>(selection - 1);
-  }
-  return selection == lastEntry ? 0 : static_cast<std::uint8_t>(selection + 1);
-}
+// The Options key's hint ends 12 pixels from the right edge, as the version
+// label starts 12 from the left, on the label's line.
+constexpr const char* optionsHint = "O: Options";
+constexpr int optionsHintRight = 228;
 
 void drawMenu(std::int16_t titleOffset) {
   const PlacedText& highlighted = entries[game.menuSelection];
@@ -94,6 +75,12 @@ void drawVersionLabel(std::int16_t titleOffset) {
                    textColor);
 }
 
+void drawOptionsHint(std::int16_t titleOffset) {
+  const Vector2 size = MeasureTextEx(game.pixelFont, optionsHint, fontSize, fontSpacing);
+  const int x = optionsHintRight - static_cast<int>(size.x);
+  drawShadowedText(optionsHint, Vector2{static_cast<float>(x), slideY(versionY, titleOffset)}, textColor);
+}
+
 void actOnChoice(double now) {
   switch (static_cast<MenuEntry>(game.menuSelection)) {
     case MenuEntry::Start:
@@ -116,23 +103,33 @@ void actOnChoice(double now) {
 void titleStep(double now, std::int16_t titleOffset, ScreenId screenAtStart) {
   drawSprite(sheet::titlePicture, 0.0F, slideY(pictureY, titleOffset));
   MenuKeys keys{false, false, false};
+  bool options = false;
   if (screenAtStart == ScreenId::Title) {
     keys = readMenuKeys();
-    game.menuSelection = movedSelection(game.menuSelection, keys);
+    options = IsKeyPressed(KEY_O) || backKeyPressed();
+    game.menuSelection = movedSelection(game.menuSelection, keys, entryCount);
   }
   drawMenu(titleOffset);
   drawVersionLabel(titleOffset);
-  // A choice shows from the next frame on: this one is still an ordinary menu frame.
+  drawOptionsHint(titleOffset);
+  // A choice shows from the next frame on: this one is still an ordinary menu
+  // frame. A chosen entry goes before the Options key pressed with it.
   if (keys.confirm) {
     actOnChoice(now);
+  } else if (options) {
+    openOptions();
   }
 }
 
-void titleSide(double now) {
+void titleSide(double dt, double now) {
   // The slide may switch to Play during this frame; keys go by the screen it began with.
   const ScreenId screenAtStart = game.screen;
   if (screenAtStart == ScreenId::Title && game.aboutOpen) {
     aboutStep();
+    return;
+  }
+  if (screenAtStart == ScreenId::Title && game.optionsOpen) {
+    optionsStep(dt, now);
     return;
   }
   const std::int16_t titleOffset = screenAtStart == ScreenId::EnterPlay ? enterPlayStep(now) : std::int16_t{0};

@@ -238,6 +238,16 @@ void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, f
          text);
 }
 
+Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing) {
+  record("MeasureTextEx", {double(font.texture.id), fontSize, spacing}, text);
+  const std::string measured = text;
+  if (stub.textWidth) {
+    return Vector2{stub.textWidth(measured), fontSize};
+  }
+  const auto glyphs = static_cast<float>(measured.size());
+  return Vector2{glyphs * 5.0F + std::max(glyphs - 1.0F, 0.0F) * spacing, fontSize};
+}
+
 void InitAudioDevice() { record("InitAudioDevice"); }
 void CloseAudioDevice() { record("CloseAudioDevice"); }
 

@@ -61,6 +61,10 @@ struct RaylibStub {
   std::function<void(std::uint8_t* rgba)> canvasPixels;
   // ExportImage's answer: whether the file was written.
   bool exportSucceeds = true;
+  // A text's width in pixels as MeasureTextEx answers it at size 8, spacing 1.
+  // Unset, every glyph is 5 pixels wide with a pixel between glyphs; a test
+  // that places text by a width sets the real font's (tests/assets pins those).
+  std::function<float(const std::string& text)> textWidth;
 
   [[nodiscard]] std::vector<StubCall> named(const std::string& name) const;
   [[nodiscard]] std::vector<std::string> names() const;

@@ -49,11 +49,12 @@ TEST_F(AboutTest, OpensIgnoresOtherKeysClosesAndReturnsToStart) {
   next();
   EXPECT_EQ(drawnFrame(), panelFrame);
 
-  for (const int key : {KEY_UP, KEY_DOWN, KEY_K, KEY_J, KEY_X}) {
+  for (const int key : {KEY_UP, KEY_DOWN, KEY_K, KEY_J, KEY_X, KEY_O, KEY_ESCAPE}) {
     SCOPED_TRACE(key);
     next({key});
     EXPECT_EQ(drawnFrame(), panelFrame);
     EXPECT_TRUE(game.aboutOpen);
+    EXPECT_FALSE(game.optionsOpen);
     EXPECT_EQ(game.menuSelection, 0);
   }
   next({}, {MOUSE_BUTTON_LEFT, MOUSE_BUTTON_RIGHT});
@@ -68,7 +69,7 @@ TEST_F(AboutTest, OpensIgnoresOtherKeysClosesAndReturnsToStart) {
 
   next();
   const std::vector<std::string> menu = drawnFrame();
-  ASSERT_EQ(menu.size(), 7U);
+  ASSERT_EQ(menu.size(), 8U);
   EXPECT_EQ(menu[1], "sprite 0,395 at 0,-8");
   EXPECT_EQ(menu[2], "sprite 436,79 at 85,118");
   EXPECT_EQ(menu[3], "\"Start\" at 103,122 highlight");

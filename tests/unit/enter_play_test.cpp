@@ -12,7 +12,8 @@ namespace {
 constexpr double titlePictureSourceY = 395;
 
 // The y of every sprite and text face the title side drew, in order: picture,
-// pointer, Start, About, Quit, version label (the idle character left out).
+// pointer, Start, About, Quit, version label, Options hint (the idle character
+// left out).
 std::vector<double> titleYs() {
   std::vector<double> ys;
   for (const StubCall& c : stub.calls) {
@@ -26,7 +27,7 @@ std::vector<double> titleYs() {
 }
 
 std::vector<double> titleYsAt(int offset) {
-  return {offset - 8.0, 118.0 + offset, 122.0 + offset, 132.0 + offset, 142.0 + offset, 161.0 + offset};
+  return {offset - 8.0, 118.0 + offset, 122.0 + offset, 132.0 + offset, 142.0 + offset, 161.0 + offset, 161.0 + offset};
 }
 
 // Start stays highlighted while the menu slides: the pointer and "Start" keep their x.
@@ -75,7 +76,7 @@ TEST_F(EnterPlayTest, StartSlidesAwayThenPlayBeginsAtThatFramesTime) {
   while (game.screen == ScreenId::EnterPlay) {
     ASSERT_LT(++frames, 30);
     now = 5.0 + 0.02 * frames;
-    frame(now, {KEY_UP, KEY_DOWN, KEY_J, KEY_K, KEY_Z, KEY_X, KEY_SPACE, KEY_ENTER});
+    frame(now, {KEY_UP, KEY_DOWN, KEY_J, KEY_K, KEY_Z, KEY_X, KEY_SPACE, KEY_ENTER, KEY_O, KEY_ESCAPE});
     EXPECT_EQ(stub.count("IsKeyPressed"), 0U);
     expectStartHighlighted();
     const std::vector<double> ys = titleYs();
@@ -94,6 +95,7 @@ TEST_F(EnterPlayTest, StartSlidesAwayThenPlayBeginsAtThatFramesTime) {
   EXPECT_EQ(game.songStartTime, now);
   EXPECT_EQ(game.menuSelection, 0);
   EXPECT_FALSE(game.aboutOpen);
+  EXPECT_FALSE(game.optionsOpen);
   EXPECT_FALSE(game.quitRequested);
 
   frame(now + 0.02);

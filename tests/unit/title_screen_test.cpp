@@ -33,10 +33,11 @@ std::vector<std::string> menuFrame(int highlight) {
                     std::to_string(e.y) + (on ? " highlight" : " text"));
   }
   frame.emplace_back("\"Version 1\" at 12,161 text");
+  frame.emplace_back("\"O: Options\" at 173,161 text");
   return frame;
 }
 
-enum class Effect { None, Start, About, Quit };
+enum class Effect { None, Start, About, Quit, Options };
 
 struct MenuCase {
   const char* what;
@@ -65,9 +66,23 @@ const std::vector<MenuCase> menuCases{
     {"confirm with up chooses the old entry", 0, {KEY_UP, KEY_ENTER}, 0, Effect::Start},
     {"confirm with down chooses the old entry", 1, {KEY_Z, KEY_DOWN}, 1, Effect::About},
     {"confirm with J chooses the old entry", 2, {KEY_J, KEY_SPACE}, 2, Effect::Quit},
+    {"O opens Options", 0, {KEY_O, KEY_NULL}, 0, Effect::Options},
+    {"Escape opens Options", 2, {KEY_ESCAPE, KEY_NULL}, 2, Effect::Options},
+    {"O after a move", 1, {KEY_O, KEY_DOWN}, 2, Effect::Options},
+    {"a chosen entry goes before O", 2, {KEY_O, KEY_ENTER}, 2, Effect::Quit},
+    {"a chosen entry goes before Escape", 1, {KEY_ESCAPE, KEY_Z}, 1, Effect::About},
 };
 
-using TitleTest = GameFixture;
+// The real font's width of the Options hint, which the font's own test pins.
+constexpr float optionsHintWidth = 55.0F;
+
+class TitleTest : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    stub.textWidth = [](const std::string& text) { return text == "O: Options" ? optionsHintWidth : 0.0F; };
+  }
+};
 
 // Each frame is drawn as an ordinary menu frame with the highlight after the
 // keys; a choice changes the state only for the next frame.
@@ -77,6 +92,7 @@ TEST_F(TitleTest, MenuKeysMoveWrapAndChoose) {
     SCOPED_TRACE(c.what);
     game.screen = ScreenId::Title;
     game.aboutOpen = false;
+    game.optionsOpen = false;
     game.quitRequested = false;
     game.enterPlayStartTime = -1.0;
     game.menuSelection = c.selection;
@@ -90,8 +106,10 @@ TEST_F(TitleTest, MenuKeysMoveWrapAndChoose) {
     EXPECT_EQ(game.screen, c.effect == Effect::Start ? ScreenId::EnterPlay : ScreenId::Title);
     EXPECT_EQ(game.enterPlayStartTime, c.effect == Effect::Start ? now : -1.0);
     EXPECT_EQ(game.aboutOpen, c.effect == Effect::About);
+    EXPECT_EQ(game.optionsOpen, c.effect == Effect::Options);
     EXPECT_EQ(game.quitRequested, c.effect == Effect::Quit);
-    EXPECT_EQ(game.menuSelection, c.effect == Effect::About ? 0 : c.highlight);
+    const bool panelOpened = c.effect == Effect::About || c.effect == Effect::Options;
+    EXPECT_EQ(game.menuSelection, panelOpened ? 0 : c.highlight);
   }
 }
 
@@ -100,8 +118,8 @@ TEST_F(TitleTest, VersionLabelIsFormattedIntoTheTextBuffer) {
   frame(1.0);
   EXPECT_STREQ(game.textBuffer.data(), "Version 1");
   const std::vector<StubCall> texts = stub.named("DrawTextEx");
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back().text, "Version 1");
+  ASSERT_EQ(texts.size(), 10U);
+  EXPECT_EQ(texts[7].text, "Version 1");
 }
 
 // The offset is added in 16-bit signed arithmetic before the float conversion,
@@ -109,12 +127,12 @@ TEST_F(TitleTest, VersionLabelIsFormattedIntoTheTextBuffer) {
 TEST_F(TitleTest, OffsetIsAddedToEveryYAndWrapsToSixteenBits) {
   struct OffsetCase {
     std::int16_t offset;
-    std::array<double, 6> ys;  // picture, pointer, Start, About, Quit, version label
+    std::array<double, 7> ys;  // picture, pointer, Start, About, Quit, version label, Options hint
   };
   const std::array<OffsetCase, 3> cases{{
-      {-180, {-188, -62, -58, -48, -38, -19}},
-      {32767, {32759, -32651, -32647, -32637, -32627, -32608}},
-      {-32768, {32760, -32650, -32646, -32636, -32626, -32607}},
+      {-180, {-188, -62, -58, -48, -38, -19, -19}},
+      {32767, {32759, -32651, -32647, -32637, -32627, -32608, -32608}},
+      {-32768, {32760, -32650, -32646, -32636, -32626, -32607, -32607}},
   }};
   for (const OffsetCase& c : cases) {
     SCOPED_TRACE(c.offset);
@@ -130,6 +148,37 @@ TEST_F(TitleTest, OffsetIsAddedToEveryYAndWrapsToSixteenBits) {
     }
     EXPECT_EQ(ys, std::vector<double>(c.ys.begin(), c.ys.end()));
     EXPECT_EQ(stub.count("IsKeyPressed"), 0U);
+  }
+}
+
+// The hint ends 12 pixels from the right edge, whatever the label's width, on
+// the version label's line and in its routine and colour, sliding with it.
+TEST_F(TitleTest, TheOptionsHintEndsTwelvePixelsFromTheRightAndSlides) {
+  for (const float width : {optionsHintWidth, 40.0F}) {
+    SCOPED_TRACE(width);
+    stub.textWidth = [width](const std::string& /*text*/) { return width; };
+    for (const std::int16_t offset : {0, 8, -3, -136, -180}) {
+      SCOPED_TRACE(offset);
+      stub.calls.clear();
+      titleStep(3.0, offset, offset == 0 ? ScreenId::Title : ScreenId::EnterPlay);
+      const std::vector<StubCall> measured = stub.named("MeasureTextEx");
+      ASSERT_EQ(measured.size(), 1U);
+      EXPECT_EQ(measured[0].text, "O: Options");
+      EXPECT_EQ(measured[0].args, (std::vector<double>{static_cast<double>(game.pixelFont.texture.id), 8, 1}));
+      const std::vector<StubCall> texts = stub.named("DrawTextEx");
+      ASSERT_EQ(texts.size(), 10U);
+      const StubCall& version = texts[7];
+      const StubCall& face = texts[9];
+      EXPECT_EQ(face.text, "O: Options");
+      EXPECT_EQ(face.args[1], 228 - width);
+      EXPECT_EQ(face.args[2], 161 + offset);
+      EXPECT_EQ(face.shader, game.maskShader.id);
+      // The version label's colour, and the same faint shadow.
+      EXPECT_EQ(std::vector<double>(face.args.begin() + 5, face.args.end()),
+                std::vector<double>(version.args.begin() + 5, version.args.end()));
+      EXPECT_EQ(texts[8].args[1], 229 - width);
+      EXPECT_EQ(texts[8].args[2], 162 + offset);
+    }
   }
 }
 

@@ -1,0 +1,178 @@
+// The Options panel: its entries with their values, the pointer, the help
+// line for the highlighted entry, the held-key repeat that changes a value,
+// and closing, which keeps the settings. The panel does not slide.
+#include "title/options_panel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "app/draw_sprite.h"
+#include "app/menu_keys.h"
+#include "app/settings_store.h"
+#include "app/sprite_sheet.h"
+#include "play/game_state.h"
+#include "title/text.h"
+
+namespace {
+
+// Each entry's label where it is not highlighted; a value stands in a column
+// of its own. The highlighted label leans toward the pointer, as the menu's do.
+constexpr std::array<PlacedText, 4> entries{{
+    {"Audio offset", 50, 52},
+    {"Calibrate", 50, 66},
+    {"Music volume", 50, 80},
+    {"Return", 50, 94},
+}};
+constexpr auto entryCount = static_cast<std::uint8_t>(entries.size());
+constexpr int valueX = 150;
+constexpr int highlightShift = 2;
+constexpr int cursorGap = 18;
+constexpr int cursorRise = 4;
+
+constexpr PlacedText heading{"Options", 100, 24};
+// A word about the highlighted entry, centred by hand below the entries.
+struct Help {
+  PlacedText first;
+  PlacedText second;
+};
+constexpr std::array<Help, 4> help{{
+    {{"Left/Right: change", 66, 140}, {"Raise it if the sound is late", 43, 152}},
+    {{"Tap along to set it", 67, 140}, {"", 0, 0}},
+    {{"Left/Right: change", 66, 140}, {"", 0, 0}},
+    {{"", 0, 0}, {"", 0, 0}},
+}};
+
+constexpr float pictureY = -8.0F;  // the picture hangs above the canvas
+// A stall of the game while a key is held must not turn into a burst of changes.
+constexpr int maxRepeatsPerFrame = 8;
+// Repeat times add up in floating point: one due right at a threshold counts as past it.
+constexpr double thresholdTolerance = 1e-6;
+
+OptionsEntry highlighted() { return static_cast<OptionsEntry>(game.optionsSelection); }
+
+double repeatInterval(double heldFor) {
+  double interval = repeatIntervals[0].interval;
+  for (const RepeatInterval& r : repeatIntervals) {
+    if (heldFor + thresholdTolerance >= r.after) {
+      interval = r.interval;
+    }
+  }
+  return interval;
+}
+
+void forgetHeldKey() { game.repeatKey = KEY_NULL; }
+
+// Steps the value moves this frame: one for Left or Right as it goes down,
+// then the held key's repeats that have come due by `now`; negative is Left.
+int valueSteps(double now) {
+  const bool left = IsKeyPressed(KEY_LEFT);
+  const bool right = IsKeyPressed(KEY_RIGHT);
+  if (left != right) {
+    game.repeatKey = left ? KEY_LEFT : KEY_RIGHT;
+    game.repeatKeySince = now;
+    game.repeatKeyNext = now + repeatDelay;
+    return left ? -1 : 1;
+  }
+  if (left || game.repeatKey == KEY_NULL || !IsKeyDown(game.repeatKey)) {
+    forgetHeldKey();  // both at once cancel out, as up and down do
+    return 0;
+  }
+  int steps = 0;
+  for (; now >= game.repeatKeyNext && steps < maxRepeatsPerFrame; ++steps) {
+    game.repeatKeyNext += repeatInterval(game.repeatKeyNext - game.repeatKeySince);
+  }
+  if (now >= game.repeatKeyNext) {
+    game.repeatKeyNext = now + repeatInterval(now - game.repeatKeySince);
+  }
+  return game.repeatKey == KEY_LEFT ? -steps : steps;
+}
+
+std::int16_t stepped(std::int16_t value, int steps, int step, std::int16_t minimum, std::int16_t maximum) {
+  return static_cast<std::int16_t>(
+      std::clamp(value + steps * step, static_cast<int>(minimum), static_cast<int>(maximum)));
+}
+
+void changeValue(int steps) {
+  Settings& settings = game.settings;
+  if (highlighted() == OptionsEntry::AudioOffset) {
+    settings.audioOffsetMs =
+        stepped(settings.audioOffsetMs, steps, audioOffsetStepMs, minAudioOffsetMs, maxAudioOffsetMs);
+  } else if (highlighted() == OptionsEntry::MusicVolume) {
+    settings.musicVolumePercent = stepped(settings.musicVolumePercent, steps, musicVolumeStepPercent,
+                                          minMusicVolumePercent, maxMusicVolumePercent);
+  }
+}
+
+Vector2 at(int x, int y) { return Vector2{static_cast<float>(x), static_cast<float>(y)}; }
+
+// The entry's value into textBuffer, "+0 ms" or "80 %"; null for an entry without one.
+const char* formatValue(OptionsEntry entry) {
+  int length = -1;
+  if (entry == OptionsEntry::AudioOffset) {
+    length = std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "%+d ms", game.settings.audioOffsetMs);
+  } else if (entry == OptionsEntry::MusicVolume) {
+    length = std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "%d %%", game.settings.musicVolumePercent);
+  }
+  return length > 0 ? game.textBuffer.data() : nullptr;
+}
+
+void drawEntries() {
+  const PlacedText& current = entries[game.optionsSelection];
+  drawSprite(sheet::menuCursor, static_cast<float>(current.x - highlightShift - cursorGap),
+             static_cast<float>(current.y - cursorRise));
+  drawShadowedText(heading.text, at(heading.x, heading.y), textColor);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const bool isHighlighted = i == game.optionsSelection;
+    const Color color = isHighlighted ? highlightColor : textColor;
+    const PlacedText& entry = entries[i];
+    drawShadowedText(entry.text, at(isHighlighted ? entry.x - highlightShift : entry.x, entry.y), color);
+    // Each value is formatted into textBuffer and drawn before the next.
+    if (const char* value = formatValue(static_cast<OptionsEntry>(i))) {
+      drawShadowedText(value, at(valueX, entry.y), color);
+    }
+  }
+  for (const PlacedText& line : {help[game.optionsSelection].first, help[game.optionsSelection].second}) {
+    if (*line.text != '\0') {
+      drawShadowedText(line.text, at(line.x, line.y), textColor);
+    }
+  }
+}
+
+// Back to the title menu with Start highlighted, as closing About does.
+void closeOptions() {
+  if (game.settings != game.settingsOnOpen) {
+    saveSettings(game.settings);
+  }
+  game.optionsOpen = false;
+  game.menuSelection = 0;
+  forgetHeldKey();
+}
+
+}  // namespace
+
+void openOptions() {
+  game.optionsOpen = true;
+  game.optionsSelection = 0;
+  game.menuSelection = 0;
+  game.settingsOnOpen = game.settings;
+  forgetHeldKey();
+}
+
+void optionsStep(double /*dt*/, double now) {
+  drawSprite(sheet::panelPicture, 0.0F, pictureY);
+  const MenuKeys keys = readMenuKeys();
+  const bool back = backKeyPressed();
+  const std::uint8_t selection = movedSelection(game.optionsSelection, keys, entryCount);
+  if (selection != game.optionsSelection) {
+    game.optionsSelection = selection;
+    forgetHeldKey();  // a value held on one entry does not carry to the next
+  }
+  changeValue(valueSteps(now));
+  drawEntries();
+  // A choice takes effect after the frame is drawn; the closing key is not
+  // seen by the menu, which runs from the next frame on.
+  if (back || (keys.confirm && highlighted() == OptionsEntry::Return)) {
+    closeOptions();
+  }
+}
