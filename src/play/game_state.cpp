@@ -37,7 +37,7 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   }
   game.nextNote = 0;
   PlayMusicStream(game.song);
-  startMusicOnClock(now);
+  startMusicOnClock(game.song, now);
   game.songStartTime = now;
   game.activeCount = 0;
   game.characterState = CharacterState::Idle;

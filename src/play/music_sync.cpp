@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "play/game_state.h"
-#include "play/play_flow.h"
 
 namespace {
 
@@ -23,14 +22,14 @@ constexpr int consistentReadTries = 3;
 std::atomic<std::uint32_t> fadeInDone{musicFadeInFrames};
 constexpr unsigned int mixChannels = 2;  // raylib hands processors stereo frames
 
-double songLength() {
-  const unsigned rate = game.song.stream.sampleRate;
-  return rate == 0 ? 0.0 : static_cast<double>(game.song.frameCount) / rate;
+double musicLength(const Music& music) {
+  const unsigned rate = music.stream.sampleRate;
+  return rate == 0 ? 0.0 : static_cast<double>(music.frameCount) / rate;
 }
 
-// A song that did not load has no stream to seek or to process: raylib's
+// Music that did not load has no stream to seek or to process: raylib's
 // calls for those would reach into a stream that is not there.
-bool songLoaded() { return game.song.frameCount > 0; }
+bool musicLoaded(const Music& music) { return music.frameCount > 0; }
 
 void forgetDrift() {
   game.musicDriftSince.reset();
@@ -51,9 +50,9 @@ double driftTolerance(double t) {
   return recovering ? musicRecoveryTolerance : musicDriftTolerance;
 }
 
-void setPitchOffset(float offset) {
+void setPitchOffset(const Music& music, float offset) {
   if (offset != game.musicPitchOffset) {
-    SetMusicPitch(game.song, 1.0F + offset);
+    SetMusicPitch(music, 1.0F + offset);
     game.musicPitchOffset = offset;
   }
 }
@@ -67,7 +66,7 @@ float nudgeFor(double lag) {
   return static_cast<float>(std::round(offset / musicNudgeStep) * musicNudgeStep);
 }
 
-void nudgeTowardsClock(double t, double lag) {
+void nudgeTowardsClock(const Music& music, double t, double lag) {
   if (game.musicNudgeSamples == 0) {
     game.musicNudgeSince = t;
   }
@@ -76,28 +75,28 @@ void nudgeTowardsClock(double t, double lag) {
   if (t - game.musicNudgeSince < musicNudgeWindow || game.musicNudgeSamples < musicDriftMinSamples) {
     return;
   }
-  setPitchOffset(nudgeFor(game.musicNudgeSum / game.musicNudgeSamples));
+  setPitchOffset(music, nudgeFor(game.musicNudgeSum / game.musicNudgeSamples));
   forgetNudgeWindow();
 }
 
-// Moves the music to `position` seconds of song and feeds the stream at once,
+// Moves the music to `position` seconds into it and feeds the stream at once,
 // so that the mixer's next period already plays from there.
-void moveMusicTo(double position) {
-  SeekMusicStream(game.song, static_cast<float>(position));
-  UpdateMusicStream(game.song);
-  game.musicTimePlayed = GetMusicTimePlayed(game.song);
+void moveMusicTo(const Music& music, double position) {
+  SeekMusicStream(music, static_cast<float>(position));
+  UpdateMusicStream(music);
+  game.musicTimePlayed = GetMusicTimePlayed(music);
   game.musicMoving = false;
 }
 
 // Jumps the music forward (or back) by `distance` seconds.
-void moveMusicBy(double distance) {
-  const double position = static_cast<double>(GetMusicTimePlayed(game.song)) + distance;
-  // Past the song's end there is nothing to play; a missing song has no length.
-  if (position < 0.0 || position >= songLength()) {
+void moveMusicBy(const Music& music, double distance) {
+  const double position = static_cast<double>(GetMusicTimePlayed(music)) + distance;
+  // Past the music's end there is nothing to play; missing music has no length.
+  if (position < 0.0 || position >= musicLength(music)) {
     return;
   }
-  moveMusicTo(position);
-  setPitchOffset(0.0F);
+  moveMusicTo(music, position);
+  setPitchOffset(music, 0.0F);
   forgetNudgeWindow();
 }
 
@@ -110,11 +109,11 @@ struct HeardMusic {
 };
 // Both read as one: a mix between the two readings would pair a position
 // with the latency of another mix.
-HeardMusic readHeardMusic() {
-  HeardMusic heard{GetMusicTimePlayed(game.song), 0.0};
+HeardMusic readHeardMusic(const Music& music) {
+  HeardMusic heard{GetMusicTimePlayed(music), 0.0};
   for (int tries = 0; tries < consistentReadTries; ++tries) {
     heard.latency = static_cast<double>(GetAudioDeviceLatency());
-    const float after = GetMusicTimePlayed(game.song);
+    const float after = GetMusicTimePlayed(music);
     if (after == heard.played) {
       break;
     }
@@ -141,39 +140,40 @@ void fadeMusicIn(void* frames, unsigned int frameCount) {
 }
 
 void attachMusicFadeIn() {
-  if (songLoaded()) {
+  if (musicLoaded(game.song)) {
     AttachAudioStreamProcessor(game.song.stream, fadeMusicIn);
   }
 }
 
 void detachMusicFadeIn() {
-  if (songLoaded()) {
+  if (musicLoaded(game.song)) {
     DetachAudioStreamProcessor(game.song.stream, fadeMusicIn);
   }
 }
 
-void startMusicOnClock(double now) {
+void startMusicOnClock(const Music& music, double now) {
   game.musicTimePlayed = 0.0F;
   game.musicMoving = false;
   game.musicSoughtAt.reset();
+  // Only the song's stream fades in; the rewind is harmless for another.
   fadeInDone.store(0, std::memory_order_relaxed);
   forgetDrift();
   forgetNudgeWindow();
-  setPitchOffset(0.0F);
+  setPitchOffset(music, 0.0F);
   const auto latency = static_cast<double>(GetAudioDeviceLatency());
   game.musicLatency = latency;
   // No device, or none that has mixed yet: the music starts at its beginning.
-  if (latency <= 0.0 || !songLoaded()) {
+  if (latency <= 0.0 || !musicLoaded(music)) {
     return;
   }
   // The next frame mixed is heard `latency` from this reading, and the
-  // reading comes a little after the play's start: the song opens with bars
-  // of music and no notes, so it can start that far in.
-  moveMusicTo(latency + std::max(0.0, GetTime() - now));
+  // reading comes a little after the start: the song opens with bars of
+  // music and no notes, the click track with silence, so either can start that far in.
+  moveMusicTo(music, latency + std::max(0.0, GetTime() - now));
 }
 
-void keepMusicOnClock(double t) {
-  const HeardMusic heard = readHeardMusic();
+void keepMusicOnClock(const Music& music, double t, double stopTime) {
+  const HeardMusic heard = readHeardMusic(music);
   game.musicLatency = heard.latency;
   if (heard.played != game.musicTimePlayed) {
     game.musicTimePlayed = heard.played;
@@ -188,7 +188,7 @@ void keepMusicOnClock(double t) {
   game.musicLag = lag;
   if (std::abs(lag) <= driftTolerance(t)) {
     forgetDrift();
-    nudgeTowardsClock(t, lag);
+    nudgeTowardsClock(music, t, lag);
     return;
   }
   // The frame that finds the drift may still see the mixer waking up after
@@ -210,11 +210,11 @@ void keepMusicOnClock(double t) {
   ++game.musicDriftSamples;
   const bool recovering = driftTolerance(t) < musicDriftTolerance;
   const double holdTime = recovering ? musicRecoveryHoldTime : musicDriftHoldTime;
-  // Past the song's end the play stops the music in this very frame.
-  if (t - *game.musicDriftSince < holdTime || game.musicDriftSamples < musicDriftMinSamples || t > songEndTime) {
+  // Past its stop time the caller stops the music in this very frame.
+  if (t - *game.musicDriftSince < holdTime || game.musicDriftSamples < musicDriftMinSamples || t > stopTime) {
     return;
   }
-  moveMusicBy(game.musicDriftSum / game.musicDriftSamples);
+  moveMusicBy(music, game.musicDriftSum / game.musicDriftSamples);
   // A seek that undid a stall leaves room for one more, for the server's
   // refill; that one closes it, so that sound that keeps running dry never
   // brings a string of seeks.

@@ -1,14 +1,20 @@
-// Keeping the music on the song clock as the player hears it. The notes and
-// the judgement follow the clock; the music reaches the ears only after the
-// sound system's latency, and it moves only while its stream is fed and
-// mixed, so a stall of the whole process (a system hiccup, a suspended
-// laptop, a debugger) leaves it behind. The music is started as far into the
-// song as the latency is long, so that what is heard is where the clock is;
-// each frame of a play then compares the two and takes small drifts back by
-// playing a touch faster or slower, large ones with a seek.
+// Keeping music on a clock as the player hears it: the song on the song
+// clock in a play, the calibration's click track on its own clock on the
+// Options panel; never both at once, so one set of GameState fields follows
+// whichever plays. The notes, the judgement and the taps follow the clock;
+// the music reaches the ears only after the sound system's latency, and it
+// moves only while its stream is fed and mixed, so a stall of the whole
+// process (a system hiccup, a suspended laptop, a debugger) leaves it behind.
+// The music is started as far in as the latency is long, so that what is
+// heard is where the clock is; each frame then compares the two and takes
+// small drifts back by playing a touch faster or slower, large ones with a seek.
 #pragma once
 
 #include <cstdint>
+
+// raylib's music stream, declared only: the end-to-end and browser tests read
+// the constants here without raylib's headers.
+struct Music;
 
 // Frames per half of the song's stream buffer: about 0.19 s at 44.1 kHz, so the
 // stream plays on through a stall of the main thread alone of that long.
@@ -52,10 +58,13 @@ void fadeMusicIn(void* frames, unsigned int frameCount);
 void attachMusicFadeIn();
 void detachMusicFadeIn();
 
-// Called by the switch into Play, right after the song is played from its
-// beginning at `now`: moves it forward by the output latency, so that its
-// first sound is heard when the clock has it due, and starts the watch afresh.
-void startMusicOnClock(double now);
+// Called right after `music` is played from its beginning at `now` (the clock's
+// zero: the switch into Play, the start of a calibration): moves it forward by
+// the output latency, so that its first sound is heard when the clock has it
+// due, and starts the watch afresh.
+void startMusicOnClock(const Music& music, double now);
 
-// Called once per Play frame, after the stream has been fed, with the frame's song time.
-void keepMusicOnClock(double t);
+// Called once per frame while `music` plays, after its stream has been fed,
+// with the clock's time t. Past `stopTime` the caller stops the music in this
+// same frame, and no seek is made.
+void keepMusicOnClock(const Music& music, double t, double stopTime);

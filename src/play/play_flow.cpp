@@ -13,7 +13,7 @@
 void playFrame(double dt, double now) {
   const double t = now - game.songStartTime;
   // Right after the stream was fed.
-  keepMusicOnClock(t);
+  keepMusicOnClock(game.song, t, songEndTime);
   const Press press = readPress(t);
   takeDueNotes(t);
   if (press != Press::None) {
