@@ -1,11 +1,12 @@
-// Loading and unloading of the song, the sprite sheet, the font, the two text
-// shaders and the canvas; the two files are read from where findAssets finds
+// Loading and unloading of the song, the calibration's click track, the
+// sprite sheet, the font, the two text shaders and the canvas; the two files are read from where findAssets finds
 // them. Load results are not examined: a missing file leaves raylib's empty
 // value in place and the game runs on.
 #include "app/assets.h"
 
 #include "app/asset_paths.h"
 #include "app/canvas.h"
+#include "app/click_track.h"
 #include "app/draw_sprite.h"
 #include "play/game_state.h"
 #include "play/music_sync.h"
@@ -29,6 +30,7 @@ void loadAssets() {
   attachMusicFadeIn();
   // Nothing is heard yet: the stream is fed only while a song runs.
   PlayMusicStream(game.song);
+  loadClickTrack();
   game.spriteSheetImage = LoadImage(paths.spriteSheet.data());
   game.fontImage = ImageFromImage(game.spriteSheetImage, toRectangle(sheet::fontRegion));
   game.spriteSheet = LoadTextureFromImage(game.spriteSheetImage);
@@ -39,9 +41,9 @@ void loadAssets() {
   SetTextureFilter(game.canvas.texture, TEXTURE_FILTER_POINT);
 }
 
-// Not the reverse of loading: the images go first, the song last. What matters
+// Not the reverse of loading: the images go first, the music last. What matters
 // is that every GPU object goes while the window's context still exists and
-// the song before the audio device closes; shutdown closes both right after.
+// the music before the audio device closes; shutdown closes both right after.
 void unloadAssets() {
   UnloadImage(game.spriteSheetImage);
   UnloadImage(game.fontImage);
@@ -50,6 +52,7 @@ void unloadAssets() {
   UnloadShader(game.maskShader);
   UnloadShader(game.twoToneShader);
   UnloadRenderTexture(game.canvas);
+  unloadClickTrack();
   detachMusicFadeIn();
   UnloadMusicStream(game.song);
 }

@@ -1,4 +1,5 @@
-// The eight assets: loaded once before the first frame, released once at shutdown.
+// The assets, the click track made at start-up among them: loaded once before
+// the first frame, released once at shutdown.
 #pragma once
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 
 #include "app/chart.h"
 #include "app/settings.h"
+#include "title/calibration_maths.h"
 
 // Held in three bits: setScreen keeps only the low three bits, so a value
 // outside the five wraps onto one of them instead of leaving the screens.
@@ -38,6 +39,9 @@ enum class CharacterState : std::uint8_t {
   Whiff1 = 10,
   Cross1 = 11,
 };
+
+// The calibration's steps: Off while the Options panel shows its entries.
+enum class CalibrationPhase : std::uint8_t { Off = 0, Listening = 1, Tapping = 2, Suggested = 3, Uneven = 4 };
 
 struct ActiveNote {
   double phaseTime;  // song time at which the current phase began
@@ -102,18 +106,29 @@ struct GameState {
   double repeatKeySince;          // `now` when it went down
   double repeatKeyNext;           // `now` at which it changes the value again
 
+  // The tap-along calibration on the Options panel (title/calibration).
+  CalibrationPhase calibrationPhase;                          // Off while the panel shows its entries
+  double calibrationStartTime;                                // `now` when the click track started: its clock's zero
+  double calibrationVerdictTime;                              // `now` when the verdict showed
+  std::array<double, calibrationTapCount> calibrationErrors;  // each tap's time less its click's, seconds
+  std::uint8_t calibrationTaps;                               // taps counted, the first of calibrationErrors
+  std::int16_t calibrationLastClick;                          // the click the latest tap went to; -1 for none
+  std::int16_t calibrationSuggestion;                         // the suggested audio offset, ms
+
   // The player's settings: read at start-up, changed in the Options panel
   // (app/settings_store, title/options_panel).
   Settings settings;
 
   // Owned assets, loaded at start-up and unloaded at shutdown (app/assets.cpp).
-  Shader twoToneShader;    // draws text in two tones
-  Image fontImage;         // the bitmap font cut from the sheet, in CPU memory
-  Shader maskShader;       // draws a picture's shape in one colour (shadows)
-  Font pixelFont;          // the bitmap font
-  RenderTexture2D canvas;  // the 240 x 180 picture every screen draws into
-  Image spriteSheetImage;  // the sprite sheet in CPU memory (the window icon is cut from it)
-  Texture2D spriteSheet;   // the sprite sheet on the GPU
+  Shader twoToneShader;                        // draws text in two tones
+  Image fontImage;                             // the bitmap font cut from the sheet, in CPU memory
+  Shader maskShader;                           // draws a picture's shape in one colour (shadows)
+  Font pixelFont;                              // the bitmap font
+  RenderTexture2D canvas;                      // the 240 x 180 picture every screen draws into
+  Image spriteSheetImage;                      // the sprite sheet in CPU memory (the window icon is cut from it)
+  Texture2D spriteSheet;                       // the sprite sheet on the GPU
+  Music clickTrack;                            // the calibration's click, streamed from clickWave (app/click_track)
+  std::unique_ptr<unsigned char[]> clickWave;  // the click track as a WAV image, made at start-up
 
   // Screens and the loop (play/game_state.cpp, app/game_loop.cpp).
   bool songRunning;    // the song plays and the play runs: exactly while screen is Play
@@ -124,7 +139,8 @@ struct GameState {
   // are formatted into it, each drawn before the next is formatted.
   std::array<char, textBufferSize> textBuffer;
 
-  // Keeping the music on the clock as heard (play/music_sync).
+  // Keeping the music on the clock as heard (play/music_sync): the song in a
+  // play, the click track in a calibration.
   float musicTimePlayed;                  // the stream's position when last read, seconds
   bool musicMoving;                       // the position has moved since the play began or the last seek
   double musicLatency;                    // the output latency when last read, seconds

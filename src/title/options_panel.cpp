@@ -12,6 +12,7 @@
 #include "app/settings_store.h"
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
+#include "title/calibration.h"
 #include "title/text.h"
 
 namespace {
@@ -153,14 +154,19 @@ void closeOptions() {
 
 void openOptions() {
   game.optionsOpen = true;
+  game.calibrationPhase = CalibrationPhase::Off;
   game.optionsSelection = 0;
   game.menuSelection = 0;
   game.settingsOnOpen = game.settings;
   forgetHeldKey();
 }
 
-void optionsStep(double /*dt*/, double now) {
+void optionsStep(double dt, double now) {
   drawSprite(sheet::panelPicture, 0.0F, pictureY);
+  if (game.calibrationPhase != CalibrationPhase::Off) {
+    calibrationStep(dt, now);
+    return;
+  }
   const MenuKeys keys = readMenuKeys();
   const bool back = backKeyPressed();
   const std::uint8_t selection = movedSelection(game.optionsSelection, keys, entryCount);
@@ -174,5 +180,8 @@ void optionsStep(double /*dt*/, double now) {
   // seen by the menu, which runs from the next frame on.
   if (back || (keys.confirm && highlighted() == OptionsEntry::Return)) {
     closeOptions();
+  } else if (keys.confirm && highlighted() == OptionsEntry::Calibrate) {
+    forgetHeldKey();
+    startCalibration(now);
   }
 }

@@ -260,18 +260,41 @@ Music LoadMusicStream(const char* fileName) {
   return music;
 }
 
-void UnloadMusicStream(Music /*music*/) { record("UnloadMusicStream"); }
-void PlayMusicStream(Music /*music*/) {
-  record("PlayMusicStream");
+// A WAV image's music, its length and rate read from the header as raylib's
+// decoder reads them (a canonical 44-byte header).
+Music LoadMusicStreamFromMemory(const char* fileType, const unsigned char* data, int dataSize) {
+  record("LoadMusicStreamFromMemory", {double(dataSize)}, fileType);
+  stub.musicData = data;
+  stub.musicDataSize = dataSize;
+  const auto little = [&](int at, int bytes) {
+    unsigned value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8U | data[at + i];
+    return value;
+  };
+  Music music{};
+  music.looping = true;
+  const unsigned frameBytes = little(22, 2) * little(34, 2) / 8;
+  if (std::string_view(fileType) == ".wav" && dataSize >= 44 && frameBytes > 0) {
+    music.stream.sampleRate = little(24, 4);
+    music.stream.channels = little(22, 2);
+    music.frameCount = little(40, 4) / frameBytes;
+  }
+  return music;
+}
+
+void UnloadMusicStream(Music music) { record("UnloadMusicStream", {double(music.frameCount)}); }
+void SetMusicVolume(Music music, float volume) { record("SetMusicVolume", {volume, double(music.frameCount)}); }
+void PlayMusicStream(Music music) {
+  record("PlayMusicStream", {double(music.frameCount)});
   if (stub.onPlayMusic) {
     stub.onPlayMusic();
   }
 }
-void StopMusicStream(Music /*music*/) { record("StopMusicStream"); }
-void UpdateMusicStream(Music /*music*/) { record("UpdateMusicStream"); }
+void StopMusicStream(Music music) { record("StopMusicStream", {double(music.frameCount)}); }
+void UpdateMusicStream(Music music) { record("UpdateMusicStream", {double(music.frameCount)}); }
 
-void SeekMusicStream(Music /*music*/, float position) {
-  record("SeekMusicStream", {position});
+void SeekMusicStream(Music music, float position) {
+  record("SeekMusicStream", {position, double(music.frameCount)});
   if (stub.onSeekMusic) {
     stub.onSeekMusic(position);
   }
@@ -288,8 +311,8 @@ void DetachAudioStreamProcessor(AudioStream /*stream*/, AudioCallback processor)
   }
 }
 
-void SetMusicPitch(Music /*music*/, float pitch) {
-  record("SetMusicPitch", {pitch});
+void SetMusicPitch(Music music, float pitch) {
+  record("SetMusicPitch", {pitch, double(music.frameCount)});
   if (stub.onMusicPitch) {
     stub.onMusicPitch(pitch);
   }

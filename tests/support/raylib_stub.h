@@ -12,9 +12,11 @@
 
 struct StubCall {
   std::string name;
-  std::vector<double> args;  // numbers in the order the function takes them; colours as r, g, b, a
-  std::string text;          // the string argument, if any
-  unsigned shader = 0;       // id of the shader active at the call, 0 for the default
+  // Numbers in the order the function takes them; colours as r, g, b, a. A
+  // music call ends with the music's frameCount, which tells the song from the click.
+  std::vector<double> args;
+  std::string text;     // the string argument, if any
+  unsigned shader = 0;  // id of the shader active at the call, 0 for the default
 };
 
 struct RaylibStub {
@@ -45,6 +47,10 @@ struct RaylibStub {
   std::function<void()> onPlayMusic;
   std::function<void(float position)> onSeekMusic;
   std::function<void(float pitch)> onMusicPitch;
+  // The image LoadMusicStreamFromMemory was last given (raylib streams from it
+  // and keeps no copy), with its length in bytes.
+  const unsigned char* musicData = nullptr;
+  int musicDataSize = 0;
   // GetAudioDeviceLatency's answer. Unset, 0, as when no audio device opened.
   std::function<float()> audioLatency;
   // The processor attached to the song's stream, if any.

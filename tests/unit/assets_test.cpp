@@ -30,11 +30,13 @@ class AssetsTest : public ::testing::Test {
 
 TEST_F(AssetsTest, LoadsInOrderWithTheRightArguments) {
   EXPECT_EQ(stub.names(), (std::vector<std::string>{"LoadMusicStream", "AttachAudioStreamProcessor", "PlayMusicStream",
-                                                    "LoadImage", "ImageFromImage", "LoadTextureFromImage",
-                                                    "LoadFontFromImage", "LoadShaderFromMemory", "LoadShaderFromMemory",
-                                                    "LoadRenderTexture", "SetTextureFilter"}));
+                                                    "LoadMusicStreamFromMemory", "LoadImage", "ImageFromImage",
+                                                    "LoadTextureFromImage", "LoadFontFromImage", "LoadShaderFromMemory",
+                                                    "LoadShaderFromMemory", "LoadRenderTexture", "SetTextureFilter"}));
   EXPECT_EQ(stub.named("LoadMusicStream")[0].text, "asset/song.ogg");
   EXPECT_FALSE(game.song.looping);
+  EXPECT_EQ(stub.named("LoadMusicStreamFromMemory")[0].text, ".wav");
+  EXPECT_FALSE(game.clickTrack.looping);
   EXPECT_EQ(stub.named("LoadImage")[0].text, "asset/spritesheet.png");
   EXPECT_EQ(stub.named("ImageFromImage")[0].args, (std::vector<double>{756, 583, 642, 79, 114, 55}));
   EXPECT_EQ(stub.named("LoadTextureFromImage")[0].args[0], 756);
@@ -75,12 +77,15 @@ TEST_F(AssetsTest, ShadersAreFragmentOnlyWithTheirExactSources) {
   EXPECT_EQ(game.twoToneShader.id, shaders[1].args[1]);
 }
 
-TEST_F(AssetsTest, UnloadsImagesFontTextureShadersCanvasThenSong) {
+TEST_F(AssetsTest, UnloadsImagesFontTextureShadersCanvasThenClickAndSong) {
   stub.calls.clear();
   unloadAssets();
-  EXPECT_EQ(stub.names(), (std::vector<std::string>{"UnloadImage", "UnloadImage", "UnloadFont", "UnloadTexture",
-                                                    "UnloadShader", "UnloadShader", "UnloadRenderTexture",
-                                                    "DetachAudioStreamProcessor", "UnloadMusicStream"}));
+  EXPECT_EQ(stub.names(),
+            (std::vector<std::string>{"UnloadImage", "UnloadImage", "UnloadFont", "UnloadTexture", "UnloadShader",
+                                      "UnloadShader", "UnloadRenderTexture", "UnloadMusicStream",
+                                      "DetachAudioStreamProcessor", "UnloadMusicStream"}));
+  EXPECT_EQ(stub.calls[7].args[0], 374850) << "the click track, then the song";
+  EXPECT_EQ(stub.calls[9].args[0], 4800000);
   EXPECT_EQ(stub.calls[0].args, (std::vector<double>{756, 583})) << "the sheet image first";
   EXPECT_EQ(stub.calls[1].args, (std::vector<double>{114, 55})) << "then the font image";
   EXPECT_EQ(stub.calls[4].args[0], game.maskShader.id);

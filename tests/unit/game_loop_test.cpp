@@ -22,6 +22,7 @@ const std::vector<std::string> startUpCalls{"SetTraceLogLevel",
                                             "LoadMusicStream",
                                             "AttachAudioStreamProcessor",
                                             "PlayMusicStream",
+                                            "LoadMusicStreamFromMemory",
                                             "LoadImage",
                                             "ImageFromImage",
                                             "LoadTextureFromImage",
@@ -35,10 +36,10 @@ const std::vector<std::string> startUpCalls{"SetTraceLogLevel",
                                             "SetWindowIcon",
                                             "UnloadImage"};
 
-const std::vector<std::string> unloadCalls{
-    "UnloadImage",      "UnloadImage",  "UnloadFont",          "UnloadTexture",
-    "UnloadShader",     "UnloadShader", "UnloadRenderTexture", "DetachAudioStreamProcessor",
-    "UnloadMusicStream"};
+const std::vector<std::string> unloadCalls{"UnloadImage",         "UnloadImage",       "UnloadFont",
+                                           "UnloadTexture",       "UnloadShader",      "UnloadShader",
+                                           "UnloadRenderTexture", "UnloadMusicStream", "DetachAudioStreamProcessor",
+                                           "UnloadMusicStream"};
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());

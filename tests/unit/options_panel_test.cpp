@@ -6,16 +6,14 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/drawn_frame.h"
 #include "support/game_fixture.h"
+#include "support/scratch_config.h"
 #include "title/options_panel.h"
 
 namespace {
@@ -55,23 +53,6 @@ class OptionsTest : public GameFixture {
  protected:
   static constexpr double step = 1.0 / 60.0;
 
-  void SetUp() override {
-    GameFixture::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "bramblebeat-options-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch = pattern;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    savedConfig = config == nullptr ? "" : config;
-    hadConfig = config != nullptr;
-    setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
-  }
-
-  void TearDown() override {
-    hadConfig ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(scratch);
-    GameFixture::TearDown();
-  }
-
   // O on the title menu; the panel shows from the next frame.
   void openFromTitle() {
     next({KEY_O});
@@ -83,17 +64,8 @@ class OptionsTest : public GameFixture {
     frame(now += step, keys, buttons);
   }
 
-  [[nodiscard]] std::string settingsFile() const {
-    std::ifstream in(scratch / "bramblebeat" / "settings.ini");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
+  ScratchConfig config;
   double now = 1.0;
-  fs::path scratch;
-
- private:
-  std::string savedConfig;
-  bool hadConfig = false;
 };
 
 TEST_F(OptionsTest, OpensWithItsFirstEntryAndDrawsLikeAbout) {
@@ -262,7 +234,7 @@ TEST_F(OptionsTest, SettingsAreWrittenWhenThePanelClosesChanged) {
   next({KEY_RIGHT});
   next({KEY_LEFT});
   next({KEY_ESCAPE});
-  EXPECT_FALSE(fs::exists(scratch / "bramblebeat"));
+  EXPECT_FALSE(fs::exists(config.folder() / "bramblebeat"));
 
   openFromTitle();
   next({KEY_LEFT});
@@ -271,9 +243,9 @@ TEST_F(OptionsTest, SettingsAreWrittenWhenThePanelClosesChanged) {
   next({KEY_DOWN});
   next({KEY_LEFT});
   next({KEY_DOWN});
-  EXPECT_FALSE(fs::exists(scratch / "bramblebeat")) << "written only when the panel closes";
+  EXPECT_FALSE(fs::exists(config.folder() / "bramblebeat")) << "written only when the panel closes";
   next({KEY_ENTER});
-  EXPECT_EQ(settingsFile(), "audio_offset_ms = -2\nmusic_volume_percent = 90\n");
+  EXPECT_EQ(config.settingsText(), "audio_offset_ms = -2\nmusic_volume_percent = 90\n");
 
   // The next time the panel opens it shows what was kept, and a change is written again.
   openFromTitle();
@@ -281,7 +253,7 @@ TEST_F(OptionsTest, SettingsAreWrittenWhenThePanelClosesChanged) {
   EXPECT_EQ(drawnFrame(), panelFrame(0, "-2 ms", "90 %"));
   next({KEY_RIGHT});
   next({KEY_ESCAPE});
-  EXPECT_EQ(settingsFile(), "audio_offset_ms = -1\nmusic_volume_percent = 90\n");
+  EXPECT_EQ(config.settingsText(), "audio_offset_ms = -1\nmusic_volume_percent = 90\n");
 }
 
 TEST_F(OptionsTest, TheTitleScreensEntryClosesThePanel) {

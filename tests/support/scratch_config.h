@@ -1,0 +1,44 @@
+// A scratch folder of the test's own for the settings file, named by
+// XDG_CONFIG_HOME while the object lives: the game's writes never reach the
+// machine's own settings. The folder and the variable are put back after.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+class ScratchConfig {
+ public:
+  ScratchConfig() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "bramblebeat-config-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      folder_ = pattern;
+    }
+    if (const char* saved = std::getenv("XDG_CONFIG_HOME")) {
+      saved_ = saved;
+    }
+    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  }
+  ~ScratchConfig() {
+    saved_ ? setenv("XDG_CONFIG_HOME", saved_->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  ScratchConfig(const ScratchConfig&) = delete;
+  ScratchConfig& operator=(const ScratchConfig&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
+  [[nodiscard]] std::filesystem::path settingsFile() const { return folder_ / "bramblebeat" / "settings.ini"; }
+  // The settings file's text; empty when there is none.
+  [[nodiscard]] std::string settingsText() const {
+    std::ifstream in(settingsFile(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<std::string> saved_;
+};
