@@ -36,6 +36,8 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
     return;
   }
   game.nextNote = 0;
+  // The volume the Options panel last set, from this play on.
+  SetMusicVolume(game.song, musicGain(game.settings));
   PlayMusicStream(game.song);
   startMusicOnClock(game.song, now);
   game.songStartTime = now;

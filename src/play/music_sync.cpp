@@ -16,6 +16,7 @@ namespace {
 
 // A mix lands between two readings at most once in a great while; a few tries are plenty.
 constexpr int consistentReadTries = 3;
+constexpr double millisecondsPerSecond = 1000.0;
 
 // Frames of the fade-in the mixer has played. It lives on the mixer's thread,
 // outside the game's state, and the start of a play rewinds it.
@@ -100,12 +101,18 @@ void moveMusicBy(const Music& music, double distance) {
   forgetNudgeWindow();
 }
 
+// What the player's audio offset adds to the output latency the platform
+// reports: the part it cannot see (Bluetooth headphones, a television),
+// positive when the sound is heard later than reported. Seconds.
+double audioOffset() { return static_cast<double>(game.settings.audioOffsetMs) / millisecondsPerSecond; }
+
 // Where the music is as heard: the position handed to the mixer, less the
-// time until what was mixed last is heard (the output latency).
+// time until what was mixed last is heard (the output latency, and the
+// player's offset on top of it).
 struct HeardMusic {
   float played;    // GetMusicTimePlayed, seconds of song
   double latency;  // GetAudioDeviceLatency, seconds
-  [[nodiscard]] double position() const { return static_cast<double>(played) - latency; }
+  [[nodiscard]] double position() const { return static_cast<double>(played) - latency - audioOffset(); }
 };
 // Both read as one: a mix between the two readings would pair a position
 // with the latency of another mix.
@@ -166,10 +173,16 @@ void startMusicOnClock(const Music& music, double now) {
   if (latency <= 0.0 || !musicLoaded(music)) {
     return;
   }
-  // The next frame mixed is heard `latency` from this reading, and the
-  // reading comes a little after the start: the song opens with bars of
-  // music and no notes, the click track with silence, so either can start that far in.
-  moveMusicTo(music, latency + std::max(0.0, GetTime() - now));
+  // The next frame mixed is heard `latency` (and the player's offset) from
+  // this reading, and the reading comes a little after the start: the song
+  // opens with bars of music and no notes, the click track with silence, so
+  // either can start that far in. An offset that puts the start before the
+  // beginning leaves the music there; it is sought back once the clock has
+  // come far enough.
+  const double position = latency + audioOffset() + std::max(0.0, GetTime() - now);
+  if (position > 0.0) {
+    moveMusicTo(music, position);
+  }
 }
 
 void keepMusicOnClock(const Music& music, double t, double stopTime) {

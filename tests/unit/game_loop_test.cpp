@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "app/game_loop.h"
 #include "play/game_state.h"
 #include "support/raylib_stub.h"
+#include "support/scratch_config.h"
 
 namespace {
 
@@ -79,6 +82,15 @@ TEST_F(GameLoopTest, ClosedAtFirstCheckStartsUpAndShutsDownWithoutAFrame) {
   EXPECT_FALSE(game.quitRequested);
   EXPECT_EQ(game.chartLength, 150U);
   EXPECT_EQ(game.chart, nullptr) << "the chart is released at shutdown";
+}
+
+TEST_F(GameLoopTest, StartUpReadsTheSettingsKeptLastTime) {
+  const ScratchConfig config;
+  std::filesystem::create_directories(config.settingsFile().parent_path());
+  std::ofstream(config.settingsFile()) << "audio_offset_ms = -20\nmusic_volume_percent = 80\n";
+  stub.windowShouldClose = [] { return true; };
+  ASSERT_EQ(runGame(), 0);
+  EXPECT_EQ(game.settings, (Settings{-20, 80}));
 }
 
 TEST_F(GameLoopTest, EachFrameDrawsTheCanvasThenPresentsItScaled) {

@@ -41,7 +41,8 @@ TEST_F(ScreenTest, StartingTheSongResetsEveryPlayField) {
   game.menuSelection = 1;
 
   switchScreen(42.0, ScreenId::Play, true);
-  EXPECT_EQ(stub.names(), std::vector<std::string>{"PlayMusicStream"});
+  EXPECT_EQ(stub.names(), (std::vector<std::string>{"SetMusicVolume", "PlayMusicStream"}));
+  EXPECT_EQ(stub.calls[0].args[0], 1.0) << "the volume at its default, full";
   EXPECT_EQ(game.screen, ScreenId::Play);
   EXPECT_TRUE(game.songRunning);
   EXPECT_EQ(game.songStartTime, 42.0);
@@ -57,6 +58,18 @@ TEST_F(ScreenTest, StartingTheSongResetsEveryPlayField) {
   EXPECT_EQ(game.missCursor, 0);
   EXPECT_EQ(game.lastJudgement, Grade::Good) << "kept, but hidden by the far-past judgement time";
   EXPECT_EQ(game.menuSelection, 1) << "not a play field";
+}
+
+TEST_F(ScreenTest, EachPlayTakesTheMusicVolumeSetLast) {
+  for (const std::int16_t percent : {30, 0, 100}) {
+    SCOPED_TRACE(percent);
+    game.settings.musicVolumePercent = percent;
+    stub.calls.clear();
+    switchScreen(1.0, ScreenId::Play, true);
+    const std::vector<StubCall> volume = stub.named("SetMusicVolume");
+    ASSERT_EQ(volume.size(), 1U);
+    EXPECT_EQ(volume[0].args, (std::vector<double>{percent / 100.0F, double(game.song.frameCount)}));
+  }
 }
 
 TEST_F(ScreenTest, StoppingTheSongKeepsTheFigures) {

@@ -215,6 +215,43 @@ TEST_F(MusicSyncTest, APlayStartsAsFarIntoTheSongAsTheLatencyIsLongAndStaysOnThe
   }
 }
 
+// The player's offset is latency the platform does not report: the music is
+// put that much further ahead of what the platform says is heard, and kept
+// there, so that it is on the clock for the player's ears.
+TEST_F(MusicSyncTest, AnAudioOffsetMovesTheMusicThatMuchFurtherAheadAndKeepsItThere) {
+  struct Case {
+    std::int16_t offsetMs;
+    bool soughtAtStart;  // an offset that puts the start before the beginning waits for the clock
+    int seeksAfter;
+  };
+  for (const Case c :
+       {Case{80, true, 0}, Case{250, true, 0}, Case{-10, true, 0}, Case{1000, true, 0}, Case{-300, false, 1}}) {
+    SCOPED_TRACE(c.offsetMs);
+    game.settings.audioOffsetMs = c.offsetMs;
+    stream.setClock(now);
+    stub.calls.clear();
+    startPlay(now);
+    const double offset = c.offsetMs / 1000.0;
+    ASSERT_EQ(stub.count("SeekMusicStream"), c.soughtAtStart ? 1U : 0U);
+    if (c.soughtAtStart) {
+      EXPECT_NEAR(stub.named("SeekMusicStream")[0].args[0], deviceLatency + MusicStreamModel::startDelay + offset,
+                  1e-6);
+    }
+    const int seeks = stream.seekCount;
+    const double start = now;
+    runUntil(now - playStart + 2.0);
+    // As the platform reports it, the music is `offset` ahead of the clock.
+    double worst = 0.0;
+    while (now - start < 20.0) {
+      step(now + frameTime);
+      worst = std::max(worst, std::abs(stream.lagAt(start) + offset));
+    }
+    EXPECT_LT(worst, 0.0005);
+    EXPECT_EQ(stream.seekCount - seeks, c.seeksAfter);
+    EXPECT_EQ(stream.pitchChanges, 0);
+  }
+}
+
 TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyOrASongThatDidNotLoadIsNotSought) {
   stub.audioLatency = nullptr;
   stub.calls.clear();
