@@ -15,6 +15,7 @@
 #include "app/window_icon.h"
 #include "play/game_state.h"
 #include "play/music_sync.h"
+#include "title/options_panel.h"
 
 Rectangle presentationRect(unsigned w, unsigned h) {
   const unsigned scale = std::min(w / canvasWidth, h / canvasHeight);
@@ -95,6 +96,7 @@ int runGame() {
     return 1;
   }
   runFrames();
+  keepOptionsAtShutdown();
   if (game.recording) {
     stopRecording(GetTime());  // closing the window or Quit finishes the file too
   }

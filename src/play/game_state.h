@@ -116,7 +116,7 @@ struct GameState {
   std::int16_t calibrationSuggestion;                         // the suggested audio offset, ms
 
   // The player's settings: read at start-up, changed in the Options panel
-  // (app/settings_store, title/options_panel).
+  // (app/settings_store, title/options_panel, title/calibration).
   Settings settings;
 
   // Owned assets, loaded at start-up and unloaded at shutdown (app/assets.cpp).

@@ -140,11 +140,15 @@ void drawEntries() {
   }
 }
 
-// Back to the title menu with Start highlighted, as closing About does.
-void closeOptions() {
+void saveIfChanged() {
   if (game.settings != game.settingsOnOpen) {
     saveSettings(game.settings);
   }
+}
+
+// Back to the title menu with Start highlighted, as closing About does.
+void closeOptions() {
+  saveIfChanged();
   game.optionsOpen = false;
   game.menuSelection = 0;
   forgetHeldKey();
@@ -183,5 +187,11 @@ void optionsStep(double dt, double now) {
   } else if (keys.confirm && highlighted() == OptionsEntry::Calibrate) {
     forgetHeldKey();
     startCalibration(now);
+  }
+}
+
+void keepOptionsAtShutdown() {
+  if (game.optionsOpen) {
+    saveIfChanged();
   }
 }

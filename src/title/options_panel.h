@@ -27,3 +27,7 @@ void openOptions();
 // One frame of the open panel, dt after the last. Escape, or choosing Return,
 // closes it after the frame is drawn, writing the settings if they changed.
 void optionsStep(double dt, double now);
+
+// At shutdown: a panel left open with something changed keeps the change, as
+// closing it would have.
+void keepOptionsAtShutdown();

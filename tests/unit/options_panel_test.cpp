@@ -256,6 +256,15 @@ TEST_F(OptionsTest, SettingsAreWrittenWhenThePanelClosesChanged) {
   EXPECT_EQ(config.settingsText(), "audio_offset_ms = -1\nmusic_volume_percent = 90\n");
 }
 
+TEST_F(OptionsTest, AChangeLeftOpenAtShutdownIsKept) {
+  openFromTitle();
+  keepOptionsAtShutdown();
+  EXPECT_FALSE(fs::exists(config.settingsFile())) << "nothing changed";
+  next({KEY_RIGHT});
+  keepOptionsAtShutdown();
+  EXPECT_EQ(config.settingsText(), "audio_offset_ms = 1\nmusic_volume_percent = 100\n");
+}
+
 TEST_F(OptionsTest, TheTitleScreensEntryClosesThePanel) {
   openFromTitle();
   setScreen(now, ScreenId::Title);
