@@ -140,11 +140,14 @@ TEST_F(FontTest, EveryCharacterButTheSpaceHasInk) {
 }
 
 TEST_F(FontTest, WordsMeasureTheWidthsTheScreensAreLaidOutFor) {
-  // The grade pop-up is centred with fixed widths; the menu's places assume these too.
+  // The grade pop-up is centred with fixed widths; the menu's places assume
+  // these too, and the unit tests place the title's Options hint by its width
+  // (ending 12 pixels from the right edge, at x 173).
   const struct {
     const char* text;
     int width;
-  } words[] = {{"Perfect", 45}, {"Good", 27}, {"Bad", 20}, {"Miss", 23}, {"Start", 30}, {"About", 32}, {"Quit", 22}};
+  } words[] = {{"Perfect", 45}, {"Good", 27},  {"Bad", 20},  {"Miss", 23},
+               {"Start", 30},   {"About", 32}, {"Quit", 22}, {"O: Options", 55}};
   for (const auto& w : words) {
     EXPECT_EQ(width(w.text), w.width) << w.text;
   }
