@@ -2,12 +2,16 @@
 // localStorage (the keys of the desktop's file), its value the same decimal
 // text. A browser that refuses storage (a private window, storage switched
 // off) throws: that is one warning, and the game runs on.
-#include <emscripten.h>
-
 #include <array>
 #include <cstdio>
 
 #include "app/settings_store.h"
+
+// In src/app/web_library.js: a setting's text from the page's localStorage,
+// cut to capacity bytes with its zero: 1, or 0 when the key is not there, -1
+// when the storage cannot be read. And a setting's text stored: 1, or 0 when refused.
+extern "C" int bramblebeatReadSetting(const char* key, char* value, int capacity);
+extern "C" int bramblebeatStoreSetting(const char* key, const char* value);
 
 namespace {
 
@@ -15,29 +19,6 @@ constexpr const char* place = "the page's localStorage";
 // Room for any value the game writes, and for a few edited by hand.
 constexpr int valueCapacity = 64;
 using KeyText = std::array<char, 32>;
-
-// 1 with the value's text in `value` (cut to fit), 0 when the key is not
-// there, -1 when the storage cannot be read.
-EM_JS(int, readStoredSetting, (const char* key, char* value, int capacity), {
-  try {
-    const text = window.localStorage.getItem(UTF8ToString(key));
-    if (text == = null) return 0;
-    stringToUTF8(text, value, capacity);
-    return 1;
-  } catch (error) {
-    return -1;
-  }
-});
-
-// 1 when stored, 0 when the storage refused it.
-EM_JS(int, storeSetting, (const char* key, const char* value), {
-  try {
-    window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
-    return 1;
-  } catch (error) {
-    return 0;
-  }
-});
 
 // The key with its zero byte, for the page's side.
 KeyText keyText(const SettingField& field) {
@@ -52,7 +33,7 @@ Settings loadSettings() {
   Settings settings;
   for (const SettingField& field : settingFields) {
     std::array<char, valueCapacity> value{};
-    const int found = readStoredSetting(keyText(field).data(), value.data(), valueCapacity);
+    const int found = bramblebeatReadSetting(keyText(field).data(), value.data(), valueCapacity);
     if (found < 0) {
       std::fprintf(stderr, "warning: %s cannot be read; the defaults are used\n", place);
       return Settings{};
@@ -66,7 +47,7 @@ Settings loadSettings() {
 
 void saveSettings(const Settings& settings) {
   for (const SettingField& field : settingFields) {
-    if (storeSetting(keyText(field).data(), settingValueText(settings.*field.field).data()) == 0) {
+    if (bramblebeatStoreSetting(keyText(field).data(), settingValueText(settings.*field.field).data()) == 0) {
       std::fprintf(stderr, "warning: %s cannot be written; the settings last until the page is left\n", place);
       return;
     }
