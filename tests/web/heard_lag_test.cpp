@@ -1,16 +1,14 @@
 // The browser build's music where the game's clock is, as the player hears
 // it. A play is started and left unplayed while the page's sound goes to a
-// private PulseAudio null sink, recorded; each half second of the song's
-// first 20 s is looked for in the recording, and its heard lag is when the
-// sink played it (the recording placed on the sink's clock by reference
-// clicks, as in the end-to-end heard-lag test) less when the page's song
-// clock had it due. Every lag is printed with
-// their median and spread, beside what the page believed: the output latency
-// the game read (GetAudioDeviceLatency), the lag that makes, and the audio
-// context's baseLatency and outputLatency. The median must be within 5 ms of
-// 0 and the spread small, with Chromium's own PulseAudio latency and with the
-// 80 ms that PULSE_LATENCY_MSEC asks of libpulse. Skipped, saying why, when
-// Chromium cannot start.
+// private PulseAudio null sink, recorded; the heard lags of the song's first
+// 20 s are measured as in the desktop heard-lag test, against the page's own
+// song clock. Every lag is printed with their median and spread, beside what
+// the page believed: the output latency the game read
+// (GetAudioDeviceLatency), the lag that makes, and the audio context's
+// baseLatency and outputLatency. The median and the first seconds must be
+// within 5 ms of 0 and the spread small, with Chromium's own PulseAudio
+// latency and with the 80 ms that PULSE_LATENCY_MSEC asks of libpulse.
+// Skipped, saying why, when Chromium cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "browser.h"
 #include "harness/audio.h"
 #include "harness/game_process.h"
+#include "harness/heard_lag.h"
 #include "harness/player.h"
 #include "harness/pulse_reference.h"
 #include "page.h"
@@ -38,22 +37,14 @@ using e2e::RgbImage;
 
 constexpr int pageWidth = 720;
 constexpr int pageHeight = 568;
-// The song times looked for, and how far from where they are due.
-constexpr double firstMoment = 0.5;
-constexpr double lastMoment = 20.0;
-constexpr double momentStep = 0.5;
-constexpr double searchSeconds = 0.4;
 // The clicks that place the recording on the sink's clock.
 constexpr int referenceClicks = 8;
 constexpr milliseconds referenceClickInterval{150};
-// Below this a moment is taken as not found (a gap in the sound, or a quiet bar).
-constexpr double foundCorrelation = 0.9;
-// What the game must hold: the lags' median this near 0, and the middle 80 %
-// of them within this much of each other. A glitch of the browser's sound (a
-// busy machine) can leave the latency it reports a few milliseconds off for
-// a few seconds, which the game then takes back; music that wanders about
-// the clock spreads wider.
-constexpr double medianToleranceMs = 5.0;
+// What the game must hold besides the lags' median and its first seconds:
+// the middle 80 % of them within this much of each other. A glitch of the
+// browser's sound (a busy machine) can leave the latency it reports a few
+// milliseconds off for a few seconds, which the game then takes back; music
+// that wanders about the clock spreads wider.
 constexpr double spreadToleranceMs = 10.0;
 
 struct Variant {
@@ -72,12 +63,6 @@ struct PageReading {
   double baseLatency;
   double outputLatency;
 };
-
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-  return values[at];
-}
 
 std::string joined(const std::vector<double>& values, const char* format) {
   std::string text;
@@ -124,7 +109,7 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   // What the page believes, read through the play; not in step with the
   // mixer's periods, whose readings would all see one phase.
   std::vector<PageReading> readings;
-  while (e2e::secondsBetween(*start, Clock::now()) < lastMoment + 0.6) {
+  while (e2e::secondsBetween(*start, Clock::now()) < e2e::HeardLagSpan{}.last + 0.6) {
     const json values = browser->evaluate(
         "(() => { const c = miniaudio.devices.filter(Boolean)[0].webaudio;"
         " return [Module._bramblebeatSongTime(), Module._bramblebeatMusicTime(), Module._bramblebeatAudioLatency(),"
@@ -139,31 +124,15 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   browser.reset();
   recorder.stop();
 
-  const auto song = e2e::decodeOggVorbis(e2e::checkoutRoot() / "asset/song.ogg");
-  ASSERT_TRUE(song.has_value()) << "cannot decode asset/song.ogg";
-  ASSERT_EQ(song->rate, audio.rate());
-  const std::vector<float> songMono = e2e::mono(*song);
-  const std::vector<float> heard = e2e::mono(e2e::Sound{audio.rate(), audio.channels(), recorder.samples()});
-  const auto lead = e2e::recorderLead(recorder, heard, clicks);
-  ASSERT_TRUE(lead.has_value()) << "the reference clicks were not found in the recording";
-
-  std::vector<double> lagsMs;
-  std::vector<double> missing;
-  for (double moment = firstMoment; moment <= lastMoment + 1e-9; moment += momentStep) {
-    const double due = recorder.frameAt(e2e::after(*start, moment)).value_or(0.0);
-    const auto match = e2e::findSongMoment(heard, songMono, song->rate, moment, due, searchSeconds, searchSeconds);
-    if (!match || match->correlation < foundCorrelation) {
-      missing.push_back(moment);
-      continue;
-    }
-    lagsMs.push_back(((static_cast<double>(match->position) - due) / song->rate + *lead) * 1000.0);
-  }
+  std::string measureWhy;
+  const auto heard = e2e::measureHeardLags(audio, recorder, clicks, *start, e2e::HeardLagSpan{}, measureWhy);
+  ASSERT_TRUE(heard.has_value()) << measureWhy;
 
   std::vector<double> believedLagsMs;
   std::vector<double> latenciesMs;
   std::vector<double> outputLatenciesMs;
   for (const PageReading& reading : readings) {
-    if (reading.songTime < firstMoment || reading.musicTime < 0) continue;
+    if (reading.songTime < e2e::HeardLagSpan{}.first || reading.musicTime < 0) continue;
     believedLagsMs.push_back((reading.songTime - (reading.musicTime - reading.latency)) * 1000.0);
     latenciesMs.push_back(reading.latency * 1000.0);
     outputLatenciesMs.push_back(reading.outputLatency * 1000.0);
@@ -171,22 +140,26 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   ASSERT_FALSE(believedLagsMs.empty()) << "the page was never read during the play";
 
   std::printf("[%s] the page: buffer %d frames, baseLatency %.1f ms, outputLatency %.0f to %.0f ms (median %.0f)\n",
-              variant.name, bufferFrames, readings.back().baseLatency * 1000.0, percentile(outputLatenciesMs, 0.0),
-              percentile(outputLatenciesMs, 1.0), percentile(outputLatenciesMs, 0.5));
+              variant.name, bufferFrames, readings.back().baseLatency * 1000.0, e2e::percentileOf(outputLatenciesMs, 0.0),
+              e2e::percentileOf(outputLatenciesMs, 1.0), e2e::percentileOf(outputLatenciesMs, 0.5));
   std::printf("[%s] the game believed: output latency median %.1f ms (%.1f to %.1f), heard lag median %.1f ms\n",
-              variant.name, percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.0), percentile(latenciesMs, 1.0),
-              percentile(believedLagsMs, 0.5));
-  std::printf("[%s] heard lags every %.1f s from %.1f s (ms; the recorder's clock led the sink's by %.1f ms):%s\n",
-              variant.name, momentStep, firstMoment, *lead * 1000.0, joined(lagsMs, "%.1f").c_str());
-  if (!missing.empty()) std::printf("[%s] not found at (s):%s\n", variant.name, joined(missing, "%.1f").c_str());
-  ASSERT_GE(lagsMs.size(), 30U) << "too few moments of the song were found in the recording";
-  const double median = percentile(lagsMs, 0.5);
-  const double spread = percentile(lagsMs, 0.9) - percentile(lagsMs, 0.1);
+              variant.name, e2e::percentileOf(latenciesMs, 0.5), e2e::percentileOf(latenciesMs, 0.0), e2e::percentileOf(latenciesMs, 1.0),
+              e2e::percentileOf(believedLagsMs, 0.5));
+  std::printf("[%s] heard lags (song time s: ms; the recorder's clock led the sink's by %.1f ms):%s\n", variant.name,
+              heard->recorderLeadMs, heard->listed().c_str());
+  if (!heard->missing.empty()) {
+    std::printf("[%s] not found at (s):%s\n", variant.name, joined(heard->missing, "%.1f").c_str());
+  }
+  ASSERT_GE(heard->lags.size(), 30U) << "too few moments of the song were found in the recording";
+  const double median = heard->percentile(0.5);
+  const double spread = heard->percentile(0.9) - heard->percentile(0.1);
   std::printf("[%s] heard lag median %.1f ms, spread %.1f ms (10th to 90th percentile), %.1f to %.1f ms\n",
-              variant.name, median, spread, percentile(lagsMs, 0.0), percentile(lagsMs, 1.0));
+              variant.name, median, spread, heard->percentile(0.0), heard->percentile(1.0));
   ::testing::Test::RecordProperty(std::string("heard_lag_median_ms_") + variant.name, std::to_string(median));
 
-  EXPECT_NEAR(median, 0.0, medianToleranceMs) << "the music is not heard where the clock is";
+  EXPECT_NEAR(median, 0.0, e2e::heardLagLimitMs) << "the music is not heard where the clock is";
+  EXPECT_LE(std::abs(heard->worstUntil(e2e::heardLagOpeningSeconds)), e2e::heardLagLimitMs)
+      << "the play did not start on the clock";
   EXPECT_LE(spread, spreadToleranceMs) << "the music wanders about the clock";
 }
 
