@@ -22,9 +22,8 @@ extern "C" double bramblebeatMusicTime() {
   return game.songRunning ? static_cast<double>(GetMusicTimePlayed(game.song)) : noSong;
 }
 
-// Exported too (kept and exported by `used`, as EMSCRIPTEN_KEEPALIVE does):
-// seconds from now until the newest frame mixed is heard, as the audio device
-// reports it (GetAudioDeviceLatency); 0 before any sound.
-extern "C" __attribute__((used)) double bramblebeatAudioLatency() {
+// Exported too: seconds from now until the newest frame mixed is heard, as the
+// audio device reports it (GetAudioDeviceLatency); 0 before any sound.
+extern "C" double bramblebeatAudioLatency() {
   return static_cast<double>(GetAudioDeviceLatency());
 }
