@@ -36,7 +36,7 @@ function(bramblebeat_web_page target)
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/app/web_library.js"
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
-    "-sEXPORTED_FUNCTIONS=['_main','_bramblebeatSongTime','_bramblebeatMusicTime']"
+    "-sEXPORTED_FUNCTIONS=['_main','_bramblebeatSongTime','_bramblebeatMusicTime','_bramblebeatAudioLatency']"
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/asset/song.ogg@/asset/song.ogg"
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/asset/spritesheet.png@/asset/spritesheet.png")
   set_target_properties(${target} PROPERTIES

@@ -13,6 +13,31 @@
 
 namespace {
 constexpr double latencyTraceInterval = 1.0;  // seconds of song time between latency lines
+// GetTime read between two readings of the monotonic clock this near: the
+// pair is good to a few microseconds. A busy machine can put the thread
+// aside between them; the narrowest of a few tries is kept.
+constexpr int clockPairTries = 5;
+
+double steadyNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The song's start on the monotonic clock: GetTime and that clock read side
+// by side, their difference carries it from one to the other.
+double songStartOnSteadyClock() {
+  double best = 0.0;
+  double narrowest = -1.0;
+  for (int tries = 0; tries < clockPairTries; ++tries) {
+    const double before = steadyNow();
+    const double sinceStart = GetTime() - game.songStartTime;
+    const double after = steadyNow();
+    if (narrowest < 0.0 || after - before < narrowest) {
+      narrowest = after - before;
+      best = (before + after) / 2.0 - sinceStart;
+    }
+  }
+  return best;
+}
 }  // namespace
 
 void openClockTrace() {
@@ -32,10 +57,7 @@ void traceClock(double now) {
   }
   const double t = now - game.songStartTime;
   if (game.clockTraceStart != game.songStartTime) {
-    // GetTime and the monotonic clock read back to back: their difference
-    // carries the song's start from one to the other.
-    const double steady = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const double onSteadyClock = steady - (GetTime() - game.songStartTime);
+    const double onSteadyClock = songStartOnSteadyClock();
     std::fprintf(game.clockTrace, "play %.6f %.6f\n", onSteadyClock, game.musicLatency);
     game.clockTraceStart = game.songStartTime;
     game.clockTraceNext = t;

@@ -1,7 +1,8 @@
 // What the page's scripts may ask the running game in the browser build: the
 // song clock, so that a player scripted from the page's side (the browser
-// test) presses by the game's own clock, and where the music is, to see it
-// kept on that clock. Read-only; the frame loop never calls them.
+// test) presses by the game's own clock, where the music is, to see it kept on
+// that clock, and how long the sound takes to be heard, to see what the game
+// believes against what is heard. Read-only; the frame loop never calls them.
 #include <raylib.h>
 
 #include "play/game_state.h"
@@ -19,4 +20,10 @@ extern "C" double bramblebeatSongTime() { return game.songRunning ? GetTime() - 
 // or -1 while no song runs.
 extern "C" double bramblebeatMusicTime() {
   return game.songRunning ? static_cast<double>(GetMusicTimePlayed(game.song)) : noSong;
+}
+
+// Exported too: seconds from now until the newest frame mixed is heard, as the
+// audio device reports it (GetAudioDeviceLatency); 0 before any sound.
+extern "C" double bramblebeatAudioLatency() {
+  return static_cast<double>(GetAudioDeviceLatency());
 }

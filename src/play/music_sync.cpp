@@ -17,6 +17,11 @@ namespace {
 // A mix lands between two readings at most once in a great while; a few tries are plenty.
 constexpr int consistentReadTries = 3;
 constexpr double millisecondsPerSecond = 1000.0;
+// The same for the start's seek: a mix between its latency reading and the
+// seek moves the moment the newest mixed frame is heard by a whole period
+// (milliseconds at the least); the clocks read beside it move by far less.
+constexpr int startSeekTries = 3;
+constexpr double startMixTolerance = 0.0005;
 
 // Frames of the fade-in the mixer has played. It lives on the mixer's thread,
 // outside the game's state, and the start of a play rewinds it.
@@ -167,21 +172,32 @@ void startMusicOnClock(const Music& music, double now) {
   forgetDrift();
   forgetNudgeWindow();
   setPitchOffset(music, 0.0F);
-  const auto latency = static_cast<double>(GetAudioDeviceLatency());
-  game.musicLatency = latency;
-  // No device, or none that has mixed yet: the music starts at its beginning.
-  if (latency <= 0.0 || !musicLoaded(music)) {
-    return;
-  }
-  // The next frame mixed is heard `latency` (and the player's offset) from
-  // this reading, and the reading comes a little after the start: the song
-  // opens with bars of music and no notes, the click track with silence, so
-  // either can start that far in. An offset that puts the start before the
-  // beginning leaves the music there; it is sought back once the clock has
-  // come far enough.
-  const double position = latency + audioOffset() + std::max(0.0, GetTime() - now);
-  if (position > 0.0) {
+  for (int tries = 0; tries < startSeekTries; ++tries) {
+    const auto latency = static_cast<double>(GetAudioDeviceLatency());
+    game.musicLatency = latency;
+    // No device, or none that has mixed yet: the music starts at its beginning.
+    if (latency <= 0.0 || !musicLoaded(music)) {
+      return;
+    }
+    const double readAt = GetTime();
+    // The next frame mixed is heard `latency` (and the player's offset) from
+    // this reading, and the reading comes a little after the start: the song
+    // opens with bars of music and no notes, the click track with silence, so
+    // either can start that far in. An offset that puts the start before the
+    // beginning leaves the music there; it is sought back once the clock has
+    // come far enough.
+    const double position = latency + audioOffset() + std::max(0.0, readAt - now);
+    if (position <= 0.0) {
+      return;
+    }
     moveMusicTo(music, position);
+    // Unless the mixer took a period between the reading and the seek (the
+    // game's thread put aside on a busy machine): the music then comes a
+    // period later than the reading said, and is sought again.
+    const double heardAtAfter = GetTime() + static_cast<double>(GetAudioDeviceLatency());
+    if (std::abs(heardAtAfter - (readAt + latency)) < startMixTolerance) {
+      return;
+    }
   }
 }
 

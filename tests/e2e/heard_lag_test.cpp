@@ -18,6 +18,7 @@
 #include "app/clock_trace.h"
 #include "harness/audio.h"
 #include "harness/game_run.h"
+#include "harness/heard_lag.h"
 #include "harness/player.h"
 #include "harness/pulse_reference.h"
 #include "harness/shared_servers.h"
@@ -27,11 +28,6 @@ namespace {
 
 SharedServers* const servers = addSharedServers();
 
-// The span of the play that is measured, and how often.
-constexpr double firstMoment = 1.0;
-constexpr double lastMoment = 20.0;
-constexpr double momentStep = 0.5;
-constexpr double lagLimitMs = 5.0;
 constexpr int referenceClicks = 8;
 constexpr milliseconds referenceClickInterval{150};
 
@@ -57,11 +53,6 @@ ClockTrace readClockTrace(const std::filesystem::path& path) {
   return trace;
 }
 
-struct Figures {
-  std::vector<double> lagsMs;  // sorted
-  double median() const { return lagsMs[lagsMs.size() / 2]; }
-};
-
 class HeardLag : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override { ASSERT_TRUE(servers->failure.empty()) << servers->failure; }
@@ -82,34 +73,18 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   const auto trace = [&] { return readClockTrace(tracePath); };
   ASSERT_TRUE(pollUntil(milliseconds(5000), [&] { return trace().playStart.has_value(); }))
       << "the game wrote no play start to its clock trace";
-  sleepUntil(after(*trace().playStart, lastMoment + 1.0));
+  sleepUntil(after(*trace().playStart, HeardLagSpan{}.last + 1.0));
   const auto status = run.closeWindow(milliseconds(5000));
   ASSERT_TRUE(status.has_value()) << "the game did not end when its window was closed";
   EXPECT_TRUE(status->cleanExit()) << status->describe();
   recorder.stop();
 
   const ClockTrace clock = trace();
-  const auto song = decodeOggVorbis(checkoutRoot() / "asset/song.ogg");
-  ASSERT_TRUE(song.has_value()) << "cannot decode asset/song.ogg";
-  ASSERT_EQ(song->rate, servers->pulse->rate());
-  const std::vector<float> songMono = mono(*song);
-  const std::vector<float> heard = mono(Sound{recorder.rate(), servers->pulse->channels(), recorder.samples()});
-  const auto lead = recorderLead(recorder, heard, clicks);
-  ASSERT_TRUE(lead.has_value()) << "the reference clicks were not found in the recording";
-
-  Figures figures;
-  std::printf("heard lag (song time s: ms):");
-  for (double moment = firstMoment; moment <= lastMoment; moment += momentStep) {
-    const double due = recorder.frameAt(after(*clock.playStart, moment)).value_or(0.0);
-    const auto match = findSongMoment(heard, songMono, song->rate, moment, due, 0.3, 0.5);
-    if (!match || match->correlation < 0.9) continue;
-    const double lagMs = ((static_cast<double>(match->position) - due) / song->rate + *lead) * 1000.0;
-    figures.lagsMs.push_back(lagMs);
-    std::printf(" %.1f: %.1f", moment, lagMs);
-  }
-  std::printf("\n");
-  ASSERT_GE(figures.lagsMs.size(), 30U) << "too little of the song was found in the recording";
-  std::sort(figures.lagsMs.begin(), figures.lagsMs.end());
+  std::string why;
+  const auto heard = measureHeardLags(*servers->pulse, recorder, clicks, *clock.playStart, HeardLagSpan{}, why);
+  ASSERT_TRUE(heard.has_value()) << why;
+  std::printf("heard lag (song time s: ms):%s\n", heard->listed().c_str());
+  ASSERT_GE(heard->lags.size(), 30U) << "too little of the song was found in the recording";
   std::vector<double> believed = clock.latencies;
   std::sort(believed.begin(), believed.end());
   ASSERT_FALSE(believed.empty());
@@ -117,10 +92,12 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
       "server buffering %s: heard lag median %.1f ms (%.1f to %.1f ms over %zu moments); "
       "output latency the game believed: %.1f ms at the start, %.1f to %.1f ms during play; "
       "the recorder's clock led the sink's by %.1f ms\n",
-      serverLatencyMs > 0 ? (std::to_string(serverLatencyMs) + " ms").c_str() : "usual", figures.median(),
-      figures.lagsMs.front(), figures.lagsMs.back(), figures.lagsMs.size(), clock.latencies.front() * 1000.0,
-      believed.front() * 1000.0, believed.back() * 1000.0, *lead * 1000.0);
-  EXPECT_LE(std::abs(figures.median()), lagLimitMs) << "the music is not heard where the clock is";
+      serverLatencyMs > 0 ? (std::to_string(serverLatencyMs) + " ms").c_str() : "usual", heard->percentile(0.5),
+      heard->percentile(0.0), heard->percentile(1.0), heard->lags.size(), clock.latencies.front() * 1000.0,
+      believed.front() * 1000.0, believed.back() * 1000.0, heard->recorderLeadMs);
+  EXPECT_LE(std::abs(heard->percentile(0.5)), heardLagLimitMs) << "the music is not heard where the clock is";
+  EXPECT_LE(std::abs(heard->worstUntil(heardLagOpeningSeconds)), heardLagLimitMs)
+      << "the play did not start on the clock";
 }
 
 std::string bufferingName(const ::testing::TestParamInfo<int>& param) {

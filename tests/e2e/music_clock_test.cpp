@@ -122,10 +122,10 @@ TEST(MusicOnTheClock, HitchesAndStopsLeaveTheMusicWhereTheClockIs) {
     // A long frame of the main thread alone is carried by the stream's buffer:
     // no gap, no seek. A stop is undone by a seek; the sound server, having
     // run dry, then refills its buffer and the music is heard that much later
-    // (some 15 ms), and its reported latency takes seconds to settle, which
-    // the game follows. The music is on the clock as heard before the hitch
-    // and again once that is done, within the 5 ms a player may not notice.
-    const double tolerance = hitch.wholeProcess ? 20.0 : 2.0;
+    // (some 15 ms) until one more seek takes that back. The music is on the
+    // clock as heard before the hitch and again once that is done, within the
+    // 5 ms a player may not notice.
+    const double tolerance = hitch.wholeProcess ? 10.0 : 2.0;
     EXPECT_NEAR(*soonAfter, *before, tolerance) << "the music is off the clock after the hitch";
     EXPECT_NEAR(*later, *before, hitch.wholeProcess ? 5.0 : 2.0) << "the music is not back on the clock";
   }

@@ -30,6 +30,12 @@ class MusicStreamModel {
     stub.audioLatency = [this] { return static_cast<float>(latency()); };
     stub.onPlayMusic = [this] { start(now_); };
     stub.onSeekMusic = [this](float position) {
+      if (mixBeforeNextSeek) {
+        // The mixer takes its period now, just before the seek lands.
+        mixBeforeNextSeek = false;
+        nextMix_ = now_;
+        setClock(now_);
+      }
       ++seekCount;
       lastSeek = {now_, position};
       // The mixer keeps its pace: its next period takes from the new position.
@@ -71,6 +77,9 @@ class MusicStreamModel {
     double at;
     float position;
   };
+  // The next seek finds the mixer has just taken a period, as when the game's
+  // thread is put aside between reading the latency and seeking.
+  bool mixBeforeNextSeek = false;
   int seekCount = 0;  // kept without allocating: benchmarks count allocations
   int pitchChanges = 0;
   Seek lastSeek{};

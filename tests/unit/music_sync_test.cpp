@@ -252,6 +252,23 @@ TEST_F(MusicSyncTest, AnAudioOffsetMovesTheMusicThatMuchFurtherAheadAndKeepsItTh
   }
 }
 
+TEST_F(MusicSyncTest, AMixBetweenTheStartsLatencyReadingAndItsSeekIsSoughtAgain) {
+  stream.deviceLatency = 0.02;
+  stream.setClock(now);
+  stream.mixBeforeNextSeek = true;
+  stream.seekCount = 0;
+  startPlay(now);
+  // The first seek's music comes a period late; the second puts it right.
+  EXPECT_EQ(stream.seekCount, 2);
+  const double start = now;
+  double worst = 0.0;
+  while (now - start < 2.0) {
+    step(now + frameTime);
+    worst = std::max(worst, std::abs(stream.lagAt(start)));
+  }
+  EXPECT_LT(worst, 0.0005);
+}
+
 TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyOrASongThatDidNotLoadIsNotSought) {
   stub.audioLatency = nullptr;
   stub.calls.clear();

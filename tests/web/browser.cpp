@@ -99,7 +99,8 @@ std::string consoleText(const json& params) {
 
 }  // namespace
 
-std::unique_ptr<Browser> Browser::start(int width, int height, const e2e::PulseServer& audio, std::string& why) {
+std::unique_ptr<Browser> Browser::start(int width, int height, const e2e::PulseServer& audio, std::string& why,
+                                        const std::vector<std::pair<std::string, std::string>>& environment) {
   const auto chromium = e2e::findProgram("chromium");
   if (chromium.empty()) {
     why = "Chromium is not installed (scripts/web installs Debian's package chromium)";
@@ -129,6 +130,7 @@ std::unique_ptr<Browser> Browser::start(int width, int height, const e2e::PulseS
   if (geteuid() == 0) options.argv.emplace_back("--no-sandbox");
   options.argv.emplace_back("about:blank");
   options.environment = audio.clientEnvironment();
+  for (const auto& [name, value] : environment) options.environment.set(name, value);
   options.stderrPath = *browser->profile_ / "stderr.txt";
   options.orphanSignal = SIGTERM;  // lets it take its helper processes down with it
   try {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/image.h"
@@ -30,9 +31,11 @@ using std::chrono::milliseconds;
 class Browser {
  public:
   // Starts Chromium with one blank page of `width` x `height` CSS pixels at a
-  // device pixel ratio of 1, its sound going to `audio`. Nothing, with the
+  // device pixel ratio of 1, its sound going to `audio`, with `environment`
+  // set in its environment too (PULSE_LATENCY_MSEC, say). Nothing, with the
   // reason in `why`, when Chromium is missing or does not answer.
-  static std::unique_ptr<Browser> start(int width, int height, const e2e::PulseServer& audio, std::string& why);
+  static std::unique_ptr<Browser> start(int width, int height, const e2e::PulseServer& audio, std::string& why,
+                                        const std::vector<std::pair<std::string, std::string>>& environment = {});
   ~Browser();
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;

@@ -18,6 +18,7 @@
 #include "harness/game_process.h"
 #include "harness/golden.h"
 #include "harness/player.h"
+#include "page.h"
 #include "play/music_sync.h"
 
 namespace web {
@@ -36,69 +37,6 @@ constexpr milliseconds loadTimeout{30000};
 constexpr milliseconds screenTimeout{5000};
 // Held past a frame of the game, as a finger would.
 constexpr double keyHoldSeconds = 0.08;
-
-// The canvas element's box in the page and its drawing buffer's size.
-struct CanvasBox {
-  Rect area;
-  int bufferWidth = 0;
-  int bufferHeight = 0;
-};
-
-CanvasBox canvasBox(Browser& browser) {
-  const json box = browser.evaluate(
-      "(() => { const r = canvas.getBoundingClientRect();"
-      " return [r.left, r.top, r.width, r.height, canvas.width, canvas.height]; })()");
-  return {{box[0].get<int>(), box[1].get<int>(), box[2].get<int>(), box[3].get<int>()},
-          box[4].get<int>(),
-          box[5].get<int>()};
-}
-
-// The game's 240 x 180 canvas as the page shows it, shrunk back from its
-// s x s blocks by the whole-factor rule.
-std::optional<RgbImage> gameCanvas(Browser& browser) {
-  const CanvasBox box = canvasBox(browser);
-  const auto shot = browser.screenshot(box.area);
-  if (!shot) return std::nullopt;
-  const e2e::Placement placement = e2e::canvasPlacement(shot->width(), shot->height());
-  if (placement.scale <= 0) return std::nullopt;
-  return e2e::shrinkBlocks(*shot, placement.area, placement.scale);
-}
-
-void save(const RgbImage& image, const std::string& what) {
-  e2e::savePng(image, e2e::outputDirectory() / ("web." + what + ".png"));
-}
-
-// The first canvas for which `shown` holds, or the last one seen after
-// `timeout` (saved to the output folder either way).
-RgbImage waitForCanvas(Browser& browser, const std::string& what, const std::function<bool(const RgbImage&)>& shown,
-                       milliseconds timeout) {
-  RgbImage last;
-  const auto deadline = Clock::now() + timeout;
-  do {
-    if (auto image = gameCanvas(browser)) {
-      last = std::move(*image);
-      if (shown(last)) break;
-    }
-    std::this_thread::sleep_for(milliseconds(30));
-  } while (Clock::now() < deadline);
-  if (!last.empty()) save(last, what);
-  return last;
-}
-
-void press(Browser& browser, const std::string& code) {
-  browser.keyDown(code);
-  std::this_thread::sleep_for(milliseconds(100));
-  browser.keyUp(code);
-  std::this_thread::sleep_for(milliseconds(30));
-}
-
-// The states of the game's audio contexts ("suspended", "running"), from the
-// raylib build's audio library, which keeps them on the page.
-std::string audioStates(Browser& browser) {
-  const json states = browser.evaluate(
-      "window.miniaudio ? window.miniaudio.devices.filter(Boolean).map(d => d.webaudio.state).join(',') : 'none'");
-  return states.is_string() ? states.get<std::string>() : states.dump();
-}
 
 class BrowserPage : public ::testing::Test {
  protected:
@@ -231,27 +169,10 @@ TEST_F(BrowserPage, ShowsTheDesktopsTitleAnswersTheMenuAndStartsTheSoundOnTheFir
   std::this_thread::sleep_for(milliseconds(300));
 }
 
-// Where the scripted player's clock stands when the song's time is 0: the
-// song time read from the page (GetTime, the browser's performance clock),
-// taken as of the middle of the quickest of a few round trips.
-std::optional<Clock::time_point> songStartOnOurClock(Browser& browser) {
-  std::optional<Clock::time_point> best;
-  double bestTrip = 1e9;
-  for (int sample = 0; sample < 7; ++sample) {
-    const auto before = Clock::now();
-    const double songTime = browser.evaluate("Module._bramblebeatSongTime()").get<double>();
-    const auto afterwards = Clock::now();
-    const double trip = e2e::secondsBetween(before, afterwards);
-    if (songTime < 0.0 || trip >= bestTrip) continue;
-    bestTrip = trip;
-    best = e2e::after(before + (afterwards - before) / 2, -songTime);
-  }
-  return best;
-}
-
 // How far the music is behind the song clock, averaged over `samples` readings
-// from the page 13 ms apart: the mixer takes the music a period (512 frames,
-// 11.6 ms) at a time, and readings in step with it would all see one phase.
+// from the page 13 ms apart: the mixer takes the music a buffer of the page's
+// sound (2048 frames, 46 ms) at a time, and readings in step with it would
+// all see one phase.
 double musicLag(Browser& browser, int samples) {
   double sum = 0;
   for (int i = 0; i < samples; ++i) {
@@ -274,9 +195,9 @@ TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKe
   ASSERT_TRUE(start.has_value());
 
   // A page in a background tab gets no animation frames: the game stalls while
-  // its sound plays on and runs dry. Hidden for a second after the music's
-  // usual lag has been learned and before the first note (at 5.9 s), the
-  // music falls behind and is brought back onto the clock.
+  // its sound plays on and runs dry. Hidden for a second once the music has
+  // settled on the clock and before the first note (at 5.9 s), the music
+  // falls behind and is brought back onto the clock.
   e2e::sleepUntil(e2e::after(*start, 2.1));
   const double lagBefore = musicLag(*browser_, 15);
   e2e::sleepUntil(e2e::after(*start, 2.5));

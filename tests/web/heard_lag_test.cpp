@@ -1,0 +1,171 @@
+// The browser build's music where the game's clock is, as the player hears
+// it. A play is started and left unplayed while the page's sound goes to a
+// private PulseAudio null sink, recorded; the heard lags of the song's first
+// 20 s are measured as in the desktop heard-lag test, against the page's own
+// song clock. Every lag is printed with their median and spread, beside what
+// the page believed: the output latency the game read
+// (GetAudioDeviceLatency), the lag that makes, and the audio context's
+// baseLatency and outputLatency. The median and the first seconds must be
+// within 5 ms of 0 and the spread small, with Chromium's own PulseAudio
+// latency and with the 80 ms that PULSE_LATENCY_MSEC asks of libpulse.
+// Skipped, saying why, when Chromium cannot start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "browser.h"
+#include "harness/audio.h"
+#include "harness/game_process.h"
+#include "harness/heard_lag.h"
+#include "harness/player.h"
+#include "harness/pulse_reference.h"
+#include "page.h"
+
+namespace web {
+namespace {
+
+using e2e::Clock;
+using e2e::RgbImage;
+
+constexpr int pageWidth = 720;
+constexpr int pageHeight = 568;
+// The clicks that place the recording on the sink's clock.
+constexpr int referenceClicks = 8;
+constexpr milliseconds referenceClickInterval{150};
+// What the game must hold besides the lags' median and its first seconds:
+// the middle 80 % of them within this much of each other. A glitch of the
+// browser's sound (a busy machine) can leave the latency it reports a few
+// milliseconds off for a few seconds, which the game then takes back; music
+// that wanders about the clock spreads wider.
+constexpr double spreadToleranceMs = 10.0;
+
+struct Variant {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> environment;  // Chromium's
+};
+
+// Names the variant in gtest's messages.
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
+
+// What the page said at one moment of the play.
+struct PageReading {
+  double songTime;   // s
+  double musicTime;  // GetMusicTimePlayed, s
+  double latency;    // GetAudioDeviceLatency, s
+  double baseLatency;
+  double outputLatency;
+};
+
+std::string joined(const std::vector<double>& values, const char* format) {
+  std::string text;
+  std::array<char, 32> one{};
+  for (const double value : values) {
+    std::snprintf(one.data(), one.size(), format, value);
+    text += ' ';
+    text += one.data();
+  }
+  return text;
+}
+
+class HeardLag : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
+  const Variant& variant = GetParam();
+  e2e::PulseServer audio;
+  e2e::TempDir dir{"bramblebeat-heard-lag"};
+  e2e::Recorder recorder(audio, dir / "recording.raw");
+  ASSERT_TRUE(recorder.waitUntilRecording()) << "parec recorded nothing";
+
+  std::string why;
+  auto browser = Browser::start(pageWidth, pageHeight, audio, why, variant.environment);
+  if (!browser) GTEST_SKIP() << "Chromium cannot start, so the browser build is not tested: " << why;
+  const PageServer server(BRAMBLEBEAT_WEB_PAGE_DIR);
+  browser->open(server.url() + "index.html");
+  const RgbImage title = waitForCanvas(
+      *browser, std::string("heard-lag-title-") + variant.name, [](const RgbImage& c) { return e2e::titleShown(c, 0); },
+      milliseconds(30000));
+  ASSERT_TRUE(e2e::titleShown(title, 0)) << "the title did not come up";
+  // When the sink plays a recorded frame: clicks of the test's own, while the
+  // page is silent (no sound before the first key).
+  const auto clicks = e2e::playReferenceClicks(audio, referenceClicks, referenceClickInterval);
+  ASSERT_EQ(clicks.size(), static_cast<std::size_t>(referenceClicks)) << "the reference clicks did not play";
+
+  // Enter, the first key, starts the slide into play and the sound.
+  press(*browser, "Enter");
+  ASSERT_TRUE(e2e::pollUntil(milliseconds(5000), [&] {
+    return browser->evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0;
+  })) << "no song started after Enter";
+  const auto start = songStartOnOurClock(*browser);
+  ASSERT_TRUE(start.has_value());
+
+  // What the page believes, read through the play; not in step with the
+  // mixer's periods, whose readings would all see one phase.
+  std::vector<PageReading> readings;
+  while (e2e::secondsBetween(*start, Clock::now()) < e2e::HeardLagSpan{}.last + 0.6) {
+    const json values = browser->evaluate(
+        "(() => { const c = miniaudio.devices.filter(Boolean)[0].webaudio;"
+        " return [Module._bramblebeatSongTime(), Module._bramblebeatMusicTime(), Module._bramblebeatAudioLatency(),"
+        " c.baseLatency, c.outputLatency]; })()");
+    readings.push_back({values[0].get<double>(), values[1].get<double>(), values[2].get<double>(),
+                        values[3].get<double>(), values[4].get<double>()});
+    std::this_thread::sleep_for(milliseconds(97));
+  }
+  const int bufferFrames = browser->evaluate("miniaudio.devices.filter(Boolean)[0].scriptNode.bufferSize").get<int>();
+  browser->drain();
+  for (const std::string& error : browser->errors()) ADD_FAILURE() << "the page reported: " << error;
+  browser.reset();
+  recorder.stop();
+
+  std::string measureWhy;
+  const auto heard = e2e::measureHeardLags(audio, recorder, clicks, *start, e2e::HeardLagSpan{}, measureWhy);
+  ASSERT_TRUE(heard.has_value()) << measureWhy;
+
+  std::vector<double> believedLagsMs;
+  std::vector<double> latenciesMs;
+  std::vector<double> outputLatenciesMs;
+  for (const PageReading& reading : readings) {
+    if (reading.songTime < e2e::HeardLagSpan{}.first || reading.musicTime < 0) continue;
+    believedLagsMs.push_back((reading.songTime - (reading.musicTime - reading.latency)) * 1000.0);
+    latenciesMs.push_back(reading.latency * 1000.0);
+    outputLatenciesMs.push_back(reading.outputLatency * 1000.0);
+  }
+  ASSERT_FALSE(believedLagsMs.empty()) << "the page was never read during the play";
+
+  std::printf("[%s] the page: buffer %d frames, baseLatency %.1f ms, outputLatency %.0f to %.0f ms (median %.0f)\n",
+              variant.name, bufferFrames, readings.back().baseLatency * 1000.0, e2e::percentileOf(outputLatenciesMs, 0.0),
+              e2e::percentileOf(outputLatenciesMs, 1.0), e2e::percentileOf(outputLatenciesMs, 0.5));
+  std::printf("[%s] the game believed: output latency median %.1f ms (%.1f to %.1f), heard lag median %.1f ms\n",
+              variant.name, e2e::percentileOf(latenciesMs, 0.5), e2e::percentileOf(latenciesMs, 0.0), e2e::percentileOf(latenciesMs, 1.0),
+              e2e::percentileOf(believedLagsMs, 0.5));
+  std::printf("[%s] heard lags (song time s: ms; the recorder's clock led the sink's by %.1f ms):%s\n", variant.name,
+              heard->recorderLeadMs, heard->listed().c_str());
+  if (!heard->missing.empty()) {
+    std::printf("[%s] not found at (s):%s\n", variant.name, joined(heard->missing, "%.1f").c_str());
+  }
+  ASSERT_GE(heard->lags.size(), 30U) << "too few moments of the song were found in the recording";
+  const double median = heard->percentile(0.5);
+  const double spread = heard->percentile(0.9) - heard->percentile(0.1);
+  std::printf("[%s] heard lag median %.1f ms, spread %.1f ms (10th to 90th percentile), %.1f to %.1f ms\n",
+              variant.name, median, spread, heard->percentile(0.0), heard->percentile(1.0));
+  ::testing::Test::RecordProperty(std::string("heard_lag_median_ms_") + variant.name, std::to_string(median));
+
+  EXPECT_NEAR(median, 0.0, e2e::heardLagLimitMs) << "the music is not heard where the clock is";
+  EXPECT_LE(std::abs(heard->worstUntil(e2e::heardLagOpeningSeconds)), e2e::heardLagLimitMs)
+      << "the play did not start on the clock";
+  EXPECT_LE(spread, spreadToleranceMs) << "the music wanders about the clock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chromium, HeardLag,
+                         ::testing::Values(Variant{"default", {}}, Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}}),
+                         [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace web

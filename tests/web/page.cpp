@@ -1,0 +1,74 @@
+// The game's page as the browser tests see it.
+#include "page.h"
+
+#include <thread>
+
+#include "harness/game_process.h"
+
+namespace web {
+
+using e2e::Clock;
+using e2e::RgbImage;
+
+CanvasBox canvasBox(Browser& browser) {
+  const json box = browser.evaluate(
+      "(() => { const r = canvas.getBoundingClientRect();"
+      " return [r.left, r.top, r.width, r.height, canvas.width, canvas.height]; })()");
+  return {{box[0].get<int>(), box[1].get<int>(), box[2].get<int>(), box[3].get<int>()},
+          box[4].get<int>(),
+          box[5].get<int>()};
+}
+
+std::optional<RgbImage> gameCanvas(Browser& browser) {
+  const CanvasBox box = canvasBox(browser);
+  const auto shot = browser.screenshot(box.area);
+  if (!shot) return std::nullopt;
+  const e2e::Placement placement = e2e::canvasPlacement(shot->width(), shot->height());
+  if (placement.scale <= 0) return std::nullopt;
+  return e2e::shrinkBlocks(*shot, placement.area, placement.scale);
+}
+
+RgbImage waitForCanvas(Browser& browser, const std::string& what, const std::function<bool(const RgbImage&)>& shown,
+                       milliseconds timeout) {
+  RgbImage last;
+  const auto deadline = Clock::now() + timeout;
+  do {
+    if (auto image = gameCanvas(browser)) {
+      last = std::move(*image);
+      if (shown(last)) break;
+    }
+    std::this_thread::sleep_for(milliseconds(30));
+  } while (Clock::now() < deadline);
+  if (!last.empty()) e2e::savePng(last, e2e::outputDirectory() / ("web." + what + ".png"));
+  return last;
+}
+
+void press(Browser& browser, const std::string& code) {
+  browser.keyDown(code);
+  std::this_thread::sleep_for(milliseconds(100));
+  browser.keyUp(code);
+  std::this_thread::sleep_for(milliseconds(30));
+}
+
+std::string audioStates(Browser& browser) {
+  const json states = browser.evaluate(
+      "window.miniaudio ? window.miniaudio.devices.filter(Boolean).map(d => d.webaudio.state).join(',') : 'none'");
+  return states.is_string() ? states.get<std::string>() : states.dump();
+}
+
+std::optional<Clock::time_point> songStartOnOurClock(Browser& browser) {
+  std::optional<Clock::time_point> best;
+  double bestTrip = 1e9;
+  for (int sample = 0; sample < 7; ++sample) {
+    const auto before = Clock::now();
+    const double songTime = browser.evaluate("Module._bramblebeatSongTime()").get<double>();
+    const auto afterwards = Clock::now();
+    const double trip = e2e::secondsBetween(before, afterwards);
+    if (songTime < 0.0 || trip >= bestTrip) continue;
+    bestTrip = trip;
+    best = e2e::after(before + (afterwards - before) / 2, -songTime);
+  }
+  return best;
+}
+
+}  // namespace web
