@@ -1,6 +1,6 @@
 // The calibration's flow: the click track started and kept on its clock, the
-// taps measured against the nearest click as a play measures a press (the
-// middle of its frame), the verdict, and the panel's calibration view.
+// taps measured against the click each answers as a play measures a press
+// (the middle of its frame), the verdict, and the panel's calibration view.
 #include "title/calibration.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 namespace {
 
 constexpr double halfFrame = 0.5;  // a tap is measured at the middle of its frame
+constexpr double tapLeadLimit = 0.15;  // how far before its click a tap may come, seconds
 
 // Fixed positions, centred by hand for the font's widths.
 constexpr PlacedText heading{"Calibrate", 94, 24};
@@ -61,16 +62,20 @@ bool clickRuns() {
   return game.calibrationPhase == CalibrationPhase::Listening || game.calibrationPhase == CalibrationPhase::Tapping;
 }
 
-// The click nearest to calibration time t.
-int nearestClick(double t) {
-  const auto k = static_cast<int>(std::lround((t - clickTrackLeadIn) / clickInterval));
+// The click a tap at calibration time t answers: the one it follows by less
+// than clickInterval - tapLeadLimit, or comes before by up to tapLeadLimit.
+// A player taps a little early at most, while the sound can reach them late
+// by a lot (Bluetooth headphones, 150 to 300 ms): halfway to each neighbour
+// would take a tap 250 ms late for one 250 ms early.
+int answeredClick(double t) {
+  const auto k = static_cast<int>(std::floor((t - clickTrackLeadIn + tapLeadLimit) / clickInterval));
   return std::clamp(k, 0, clickTrackClicks - 1);
 }
 
-// A tap at calibration time t counts for its nearest click, once per click,
-// and not for a click there was to listen to.
+// A tap at calibration time t counts for the click it answers, once per
+// click, and not for a click there was to listen to.
 void countTap(double t) {
-  const int click = nearestClick(t);
+  const int click = answeredClick(t);
   if (click < calibrationListenClicks || click <= game.calibrationLastClick ||
       game.calibrationTaps >= calibrationTapCount) {
     return;

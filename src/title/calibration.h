@@ -2,7 +2,7 @@
 // clock of its own, put on it exactly as a play puts the song, with the
 // current audio offset; a berry bursts on each click as it should be heard.
 // Four clicks to listen to, then twenty taps with Z, X or a mouse button,
-// each measured against the nearest click; then the verdict: a suggested
+// each measured against the click it answers; then the verdict: a suggested
 // offset, kept with Z or Enter, or "too uneven", tried again with Z or
 // Enter; Escape leaves at any point. The song does not play meanwhile.
 #pragma once

@@ -1,5 +1,5 @@
 // The tap-along calibration's verdict on a player's taps. Each tap's error is
-// its time less the heard time of the click nearest to it. Taps far from the
+// its time less the heard time of the click it answers. Taps far from the
 // median are slips (a missed click, a double press) and are dropped; if enough
 // steady ones are left, the offset that would have put the clicks where the
 // player heard them is the current one plus their median.

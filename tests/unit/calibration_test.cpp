@@ -123,6 +123,10 @@ TEST_F(CalibrationTest, TapsGiveAVerdict) {
       {"steady at +80 ms", 0, late80, CalibrationPhase::Suggested, 80},
       {"steady on the click", 0, std::vector<double>(20, 0.0), CalibrationPhase::Suggested, 0},
       {"early", 0, std::vector<double>(20, -35.0), CalibrationPhase::Suggested, -35},
+      {"very early", 0, std::vector<double>(20, -140.0), CalibrationPhase::Suggested, -140},
+      // Half the time between clicks, and more: as late as Bluetooth headphones are.
+      {"steady at +250 ms", 0, std::vector<double>(20, 250.0), CalibrationPhase::Suggested, 250},
+      {"steady at +340 ms", 0, std::vector<double>(20, 340.0), CalibrationPhase::Suggested, 340},
       {"added to the offset set", 30, std::vector<double>(20, 50.0), CalibrationPhase::Suggested, 80},
       {"a slip dropped", 0, slip, CalibrationPhase::Suggested, 80},
       {"too uneven", 0, uneven, CalibrationPhase::Uneven, 0},
