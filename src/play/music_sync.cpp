@@ -33,9 +33,10 @@ double songLength() {
   return rate == 0 ? 0.0 : static_cast<double>(game.song.frameCount) / rate;
 }
 
-// A song that did not load has no stream to seek or to process: raylib's
-// calls for those would reach into a stream that is not there.
-bool songLoaded() { return game.song.frameCount > 0; }
+// A song that did not load, or loaded with no audio device open, has no
+// stream to seek or to process: raylib's calls for those would reach into a
+// stream buffer that is not there.
+bool songLoaded() { return game.song.frameCount > 0 && game.song.stream.buffer != nullptr; }
 
 void forgetDrift() {
   game.musicDriftSince.reset();

@@ -247,6 +247,9 @@ Music LoadMusicStream(const char* fileName) {
   music.looping = true;  // raylib's own default, which the game switches off
   music.frameCount = 4800000;
   music.stream.sampleRate = 44100;
+  // Never read through: only whether there is one matters to the game.
+  static int streamBuffer = 0;
+  music.stream.buffer = stub.noAudioDevice ? nullptr : reinterpret_cast<rAudioBuffer*>(&streamBuffer);
   return music;
 }
 

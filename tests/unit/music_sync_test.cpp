@@ -244,6 +244,15 @@ TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyOrASongThatDidNotLoadIsNotSough
   EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
   unloadAssets();
   EXPECT_EQ(stub.count("DetachAudioStreamProcessor"), 0U);
+  // No audio device: the file loads but its stream has no buffer to process.
+  stub.noAudioDevice = true;
+  loadAssets();
+  EXPECT_EQ(stub.count("AttachAudioStreamProcessor"), 0U);
+  startPlay(now);
+  EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
+  unloadAssets();
+  EXPECT_EQ(stub.count("DetachAudioStreamProcessor"), 0U);
+  stub.noAudioDevice = false;
   loadAssets();
 }
 

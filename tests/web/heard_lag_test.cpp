@@ -140,11 +140,12 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   ASSERT_FALSE(believedLagsMs.empty()) << "the page was never read during the play";
 
   std::printf("[%s] the page: buffer %d frames, baseLatency %.1f ms, outputLatency %.0f to %.0f ms (median %.0f)\n",
-              variant.name, bufferFrames, readings.back().baseLatency * 1000.0, e2e::percentileOf(outputLatenciesMs, 0.0),
-              e2e::percentileOf(outputLatenciesMs, 1.0), e2e::percentileOf(outputLatenciesMs, 0.5));
+              variant.name, bufferFrames, readings.back().baseLatency * 1000.0,
+              e2e::percentileOf(outputLatenciesMs, 0.0), e2e::percentileOf(outputLatenciesMs, 1.0),
+              e2e::percentileOf(outputLatenciesMs, 0.5));
   std::printf("[%s] the game believed: output latency median %.1f ms (%.1f to %.1f), heard lag median %.1f ms\n",
-              variant.name, e2e::percentileOf(latenciesMs, 0.5), e2e::percentileOf(latenciesMs, 0.0), e2e::percentileOf(latenciesMs, 1.0),
-              e2e::percentileOf(believedLagsMs, 0.5));
+              variant.name, e2e::percentileOf(latenciesMs, 0.5), e2e::percentileOf(latenciesMs, 0.0),
+              e2e::percentileOf(latenciesMs, 1.0), e2e::percentileOf(believedLagsMs, 0.5));
   std::printf("[%s] heard lags (song time s: ms; the recorder's clock led the sink's by %.1f ms):%s\n", variant.name,
               heard->recorderLeadMs, heard->listed().c_str());
   if (!heard->missing.empty()) {
