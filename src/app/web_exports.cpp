@@ -24,6 +24,4 @@ extern "C" double bramblebeatMusicTime() {
 
 // Exported too: seconds from now until the newest frame mixed is heard, as the
 // audio device reports it (GetAudioDeviceLatency); 0 before any sound.
-extern "C" double bramblebeatAudioLatency() {
-  return static_cast<double>(GetAudioDeviceLatency());
-}
+extern "C" double bramblebeatAudioLatency() { return static_cast<double>(GetAudioDeviceLatency()); }

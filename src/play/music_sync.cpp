@@ -33,9 +33,10 @@ double musicLength(const Music& music) {
   return rate == 0 ? 0.0 : static_cast<double>(music.frameCount) / rate;
 }
 
-// Music that did not load has no stream to seek or to process: raylib's
-// calls for those would reach into a stream that is not there.
-bool musicLoaded(const Music& music) { return music.frameCount > 0; }
+// Music that did not load, or loaded with no audio device open, has no
+// stream to seek or to process: raylib's calls for those would reach into a
+// stream buffer that is not there.
+bool musicLoaded(const Music& music) { return music.frameCount > 0 && music.stream.buffer != nullptr; }
 
 void forgetDrift() {
   game.musicDriftSince.reset();

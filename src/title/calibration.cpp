@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double halfFrame = 0.5;  // a tap is measured at the middle of its frame
+constexpr double halfFrame = 0.5;      // a tap is measured at the middle of its frame
 constexpr double tapLeadLimit = 0.15;  // how far before its click a tap may come, seconds
 
 // Fixed positions, centred by hand for the font's widths.

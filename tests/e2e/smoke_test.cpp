@@ -233,6 +233,20 @@ TEST_F(SmokeTest, WithoutAnyAudioServerItStillRunsAndClosesWithStatus0) {
   EXPECT_TRUE(lines[0].starts_with("warning: ")) << lines[0];
 }
 
+TEST_F(SmokeTest, WithAssetsAndWithoutAnyAudioServerItPlaysSilentlyAndClosesWithStatus0) {
+  // The song loads from its file, but with no audio device its stream has no
+  // buffer: nothing may reach into it, at start-up or when a play starts.
+  ASSERT_NO_FATAL_FAILURE(start(checkoutRoot(), Audio::None));
+  x_->focus(window_);
+  std::this_thread::sleep_for(milliseconds(1000));
+  ASSERT_TRUE(game_->running()) << game_->standardError();
+  x_->pressKey("Return");
+  std::this_thread::sleep_for(milliseconds(2000));
+  ASSERT_TRUE(game_->running()) << "the game ended on starting a play; its standard error:\n" << game_->standardError();
+  const ExitStatus status = closeWindow();
+  EXPECT_TRUE(status.cleanExit()) << status.describe();
+}
+
 // The recorder the audio tests listen through: it captures what is played into
 // the null sink, at the pace of real time rather than as fast as it can.
 TEST(AudioRecorder, CapturesWhatIsPlayedIntoTheNullSinkInRealTime) {

@@ -251,12 +251,22 @@ Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing
 void InitAudioDevice() { record("InitAudioDevice"); }
 void CloseAudioDevice() { record("CloseAudioDevice"); }
 
+namespace {
+// A loaded music's stream buffer, as raylib gives one when an audio device is
+// open. Never read through: only whether there is one matters to the game.
+rAudioBuffer* streamBuffer() {
+  static int buffer = 0;
+  return stub.noAudioDevice ? nullptr : reinterpret_cast<rAudioBuffer*>(&buffer);
+}
+}  // namespace
+
 Music LoadMusicStream(const char* fileName) {
   record("LoadMusicStream", {}, fileName);
   Music music{};
   music.looping = true;  // raylib's own default, which the game switches off
   music.frameCount = 4800000;
   music.stream.sampleRate = 44100;
+  music.stream.buffer = streamBuffer();
   return music;
 }
 
@@ -278,6 +288,7 @@ Music LoadMusicStreamFromMemory(const char* fileType, const unsigned char* data,
     music.stream.sampleRate = little(24, 4);
     music.stream.channels = little(22, 2);
     music.frameCount = little(40, 4) / frameBytes;
+    music.stream.buffer = streamBuffer();
   }
   return music;
 }

@@ -53,6 +53,9 @@ struct RaylibStub {
   int musicDataSize = 0;
   // GetAudioDeviceLatency's answer. Unset, 0, as when no audio device opened.
   std::function<float()> audioLatency;
+  // Set: LoadMusicStream's music has no stream buffer, as raylib's has when no
+  // audio device opened (its file is read all the same).
+  bool noAudioDevice = false;
   // The processor attached to the song's stream, if any.
   void (*musicProcessor)(void* frames, unsigned int frameCount) = nullptr;
   // The files FileExists finds. Unset, every file exists, as when the game runs

@@ -56,6 +56,17 @@ class MusicSyncTest : public GameFixture {
     now += seconds;
   }
 
+  // Frames for `seconds` of a play started now; the largest lag heard in them.
+  double worstLagOfPlayStartedNow(double seconds) {
+    const double start = now;
+    double worst = 0.0;
+    while (now - start < seconds) {
+      step(now + frameTime);
+      worst = std::max(worst, std::abs(stream.lagAt(start)));
+    }
+    return worst;
+  }
+
   // The mean lag the game sees over `seconds` of frames.
   double meanLag(double seconds) {
     double sum = 0.0;
@@ -203,13 +214,7 @@ TEST_F(MusicSyncTest, APlayStartsAsFarIntoTheSongAsTheLatencyIsLongAndStaysOnThe
     ASSERT_EQ(stub.count("SeekMusicStream"), 1U);
     EXPECT_NEAR(stub.named("SeekMusicStream")[0].args[0], latency + MusicStreamModel::startDelay, 1e-6);
     const int seeks = stream.seekCount;
-    const double start = now;
-    double worst = 0.0;
-    while (now - start < 20.0) {
-      step(now + frameTime);
-      worst = std::max(worst, std::abs(stream.lagAt(start)));
-    }
-    EXPECT_LT(worst, 0.0005);
+    EXPECT_LT(worstLagOfPlayStartedNow(20.0), 0.0005);
     EXPECT_EQ(stream.seekCount, seeks);
     EXPECT_EQ(stream.pitchChanges, 0);
   }
@@ -260,13 +265,7 @@ TEST_F(MusicSyncTest, AMixBetweenTheStartsLatencyReadingAndItsSeekIsSoughtAgain)
   startPlay(now);
   // The first seek's music comes a period late; the second puts it right.
   EXPECT_EQ(stream.seekCount, 2);
-  const double start = now;
-  double worst = 0.0;
-  while (now - start < 2.0) {
-    step(now + frameTime);
-    worst = std::max(worst, std::abs(stream.lagAt(start)));
-  }
-  EXPECT_LT(worst, 0.0005);
+  EXPECT_LT(worstLagOfPlayStartedNow(2.0), 0.0005);
 }
 
 TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyOrASongThatDidNotLoadIsNotSought) {
@@ -281,6 +280,15 @@ TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyOrASongThatDidNotLoadIsNotSough
   EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
   unloadAssets();
   EXPECT_EQ(stub.count("DetachAudioStreamProcessor"), 0U);
+  // No audio device: the file loads but its stream has no buffer to process.
+  stub.noAudioDevice = true;
+  loadAssets();
+  EXPECT_EQ(stub.count("AttachAudioStreamProcessor"), 0U);
+  startPlay(now);
+  EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
+  unloadAssets();
+  EXPECT_EQ(stub.count("DetachAudioStreamProcessor"), 0U);
+  stub.noAudioDevice = false;
   loadAssets();
 }
 
