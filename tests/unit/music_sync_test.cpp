@@ -273,23 +273,28 @@ TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyOrASongThatDidNotLoadIsNotSough
   stub.calls.clear();
   startPlay(now);
   EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
-  // A missing song file: raylib's seek would reach into a stream that is not there.
+  // raylib's seek and processor calls would reach into a stream that is not there.
   stub.audioLatency = [] { return 0.02F; };
-  game.song.frameCount = 0;
-  startPlay(now);
-  EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
-  unloadAssets();
-  EXPECT_EQ(stub.count("DetachAudioStreamProcessor"), 0U);
-  // No audio device: the file loads but its stream has no buffer to process.
-  stub.noAudioDevice = true;
-  loadAssets();
-  EXPECT_EQ(stub.count("AttachAudioStreamProcessor"), 0U);
-  startPlay(now);
-  EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
-  unloadAssets();
-  EXPECT_EQ(stub.count("DetachAudioStreamProcessor"), 0U);
-  stub.noAudioDevice = false;
-  loadAssets();
+  struct Case {
+    const char* what;
+    bool noAudioDevice;  // the file loads but its stream has no buffer
+  };
+  for (const Case c : {Case{"a missing song file", false}, Case{"no audio device", true}}) {
+    SCOPED_TRACE(c.what);
+    unloadAssets();
+    stub.noAudioDevice = c.noAudioDevice;
+    stub.calls.clear();
+    loadAssets();
+    // The stand-in's file always loads: a missing one is made after the load.
+    EXPECT_EQ(stub.count("AttachAudioStreamProcessor"), c.noAudioDevice ? 0U : 1U);
+    if (!c.noAudioDevice) game.song.frameCount = 0;
+    startPlay(now);
+    unloadAssets();
+    EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
+    EXPECT_EQ(stub.count("DetachAudioStreamProcessor"), 0U);
+    stub.noAudioDevice = false;
+    loadAssets();
+  }
 }
 
 TEST_F(MusicSyncTest, ALatencyThatChangesMidPlayMovesTheMusicWithoutASeekStorm) {
