@@ -213,11 +213,14 @@ TEST_F(BadConditions, ResizedWindowShowsTheCanvasAtTheWholeFactorScaleCentredOnB
       EXPECT_EQ(findPixelNot(*shown, band, Rgb{0, 0, 0}), std::nullopt);
     }
 
-    // Escape never closes it.
-    player.press("Escape");
-    std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_TRUE(run.game().running()) << "Escape ended the game";
-    EXPECT_TRUE(run.x().exists(run.window())) << "Escape closed the window";
+    // Escape never closes it: on the title it opens Options, and on Options it
+    // goes back to the title, which the next size is compared with.
+    for (int press = 0; press < 2; ++press) {
+      player.press("Escape");
+      std::this_thread::sleep_for(milliseconds(300));
+      EXPECT_TRUE(run.game().running()) << "Escape ended the game";
+      EXPECT_TRUE(run.x().exists(run.window())) << "Escape closed the window";
+    }
   }
 
   const auto status = run.closeWindow(milliseconds(5000));
