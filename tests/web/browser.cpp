@@ -53,10 +53,18 @@ struct KeyInfo {
 };
 
 const std::map<std::string, KeyInfo> keys{
-    {"KeyZ", {"z", 90, "z"}},         {"KeyX", {"x", 88, "x"}},
-    {"KeyJ", {"j", 74, "j"}},         {"KeyK", {"k", 75, "k"}},
-    {"Space", {" ", 32, " "}},        {"Enter", {"Enter", 13, "\r"}},
-    {"ArrowUp", {"ArrowUp", 38, ""}}, {"ArrowDown", {"ArrowDown", 40, ""}},
+    {"KeyZ", {"z", 90, "z"}},
+    {"KeyX", {"x", 88, "x"}},
+    {"KeyJ", {"j", 74, "j"}},
+    {"KeyK", {"k", 75, "k"}},
+    {"Space", {" ", 32, " "}},
+    {"Enter", {"Enter", 13, "\r"}},
+    {"ArrowUp", {"ArrowUp", 38, ""}},
+    {"ArrowDown", {"ArrowDown", 40, ""}},
+    {"ArrowLeft", {"ArrowLeft", 37, ""}},
+    {"ArrowRight", {"ArrowRight", 39, ""}},
+    {"KeyO", {"o", 79, "o"}},
+    {"Escape", {"Escape", 27, ""}},
     {"F12", {"F12", 123, ""}},
 };
 

@@ -2,7 +2,8 @@
 // Chromium, served over HTTP as a player would get it. The page loads without
 // a console error, draws the title exactly as the desktop's reference picture
 // at any window size, answers the menu's keys as the desktop does, keeps its
-// sound off until the first key and F12 for the browser, and ends on Quit. In
+// sound off until the first key and F12 for the browser, keeps the audio offset
+// set on Options across a reload, and ends on Quit. In
 // a play, the music held back by a second in a background tab is brought back
 // onto the clock, and a scripted player pressing every chart note at its
 // time, by the game's own clock read from the page, reaches the results with
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "app/chart.h"
+#include "app/settings.h"
 #include "browser.h"
 #include "harness/game_process.h"
 #include "harness/golden.h"
@@ -181,6 +183,35 @@ double musicLag(Browser& browser, int samples) {
     std::this_thread::sleep_for(milliseconds(13));
   }
   return sum / samples;
+}
+
+// The audio offset in the page's localStorage, as the game keeps it ("" when not there).
+std::string storedAudioOffset(Browser& browser) {
+  const std::string key(settingFields[0].key);
+  const json value = browser.evaluate("localStorage.getItem('" + key + "') ?? ''");
+  return value.get<std::string>();
+}
+
+// Options opened, the audio offset raised by `steps` ms, and closed, which keeps it.
+void raiseAudioOffset(Browser& browser, int steps) {
+  press(browser, "KeyO");
+  for (int step = 0; step < steps; ++step) press(browser, "ArrowRight");
+  press(browser, "Escape");
+}
+
+TEST_F(BrowserPage, TheAudioOffsetKeptOnOptionsSurvivesAReload) {
+  ASSERT_EQ(settingFields[0].key, "audio_offset_ms");
+  ASSERT_TRUE(e2e::titleShown(waitForTitle("options-title"), 0)) << "the title did not come up";
+  raiseAudioOffset(*browser_, 3);
+  EXPECT_TRUE(e2e::pollUntil(screenTimeout, [&] { return storedAudioOffset(*browser_) == "3"; }))
+      << "closing Options kept \"" << storedAudioOffset(*browser_) << "\", not 3";
+
+  // The reloaded game starts from the kept 3 ms: one more step keeps 4.
+  browser_->open(server_->url() + "index.html");
+  ASSERT_TRUE(e2e::titleShown(waitForTitle("options-reloaded"), 0)) << "the title did not come up after the reload";
+  raiseAudioOffset(*browser_, 1);
+  EXPECT_TRUE(e2e::pollUntil(screenTimeout, [&] { return storedAudioOffset(*browser_) == "4"; }))
+      << "after the reload, Options kept \"" << storedAudioOffset(*browser_) << "\", not 4";
 }
 
 TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKeptOnIt) {
