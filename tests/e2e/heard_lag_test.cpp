@@ -5,8 +5,10 @@
 // trace (BRAMBLEBEAT_CLOCK_TRACE), on the same monotonic clock as the
 // recording's; when the sink plays a recorded frame comes from reference
 // clicks played, while the title is up and silent, by a client of the test's
-// own. Once with the server's usual buffering and once with the larger
-// buffer a slower device or a busier server would give (PULSE_LATENCY_MSEC=80).
+// own. With the server's usual buffering, with the larger buffer a slower
+// device or a busier server would give (PULSE_LATENCY_MSEC=80), and through
+// ALSA, as on a system without PulseAudio: the game finds no server, and
+// ALSA's default device is its PulseAudio plugin sending to the null sink.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,23 +55,52 @@ ClockTrace readClockTrace(const std::filesystem::path& path) {
   return trace;
 }
 
-class HeardLag : public ::testing::TestWithParam<int> {
+struct Variant {
+  const char* name;
+  int serverLatencyMs;  // PULSE_LATENCY_MSEC for the game, 0 for the server's usual buffering
+  bool throughAlsa;
+};
+
+// The game's environment for its sound to go through ALSA: no PulseAudio
+// server where it looks, and a home whose ALSA configuration makes the
+// default device the PulseAudio plugin, sending to the private server.
+std::vector<std::pair<std::string, std::string>> alsaEnvironment(const TempDir& dir, const PulseServer& server) {
+  std::ofstream(dir / ".asoundrc") << "pcm.!default { type pulse server \"" << server.serverString() << "\" }\n"
+                                   << "ctl.!default { type pulse server \"" << server.serverString() << "\" }\n";
+  return {{"HOME", dir.path().string()}, {"PULSE_SERVER", "unix:" + (dir / "no-server").string()}};
+}
+
+// ALSA's PulseAudio plugin names its client "ALSA plug-in [program]".
+bool alsaPluginConnected(const PulseServer& server) {
+  return server.pactl({"list", "clients"}).value_or("").find("\"ALSA plug-in [bramblebeat]\"") != std::string::npos;
+}
+
+class HeardLag : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override { ASSERT_TRUE(servers->failure.empty()) << servers->failure; }
 };
 
 TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
-  const int serverLatencyMs = GetParam();
+  const Variant variant = GetParam();
   TempDir dir{"bramblebeat-heard-lag"};
   const auto tracePath = dir / "clock.trace";
   Recorder recorder(*servers->pulse, dir / "recording.raw");
   ASSERT_TRUE(recorder.waitUntilRecording()) << "parec recorded nothing";
   std::vector<std::pair<std::string, std::string>> environment = {{clockTraceVariable, tracePath.string()}};
-  if (serverLatencyMs > 0) environment.emplace_back("PULSE_LATENCY_MSEC", std::to_string(serverLatencyMs));
+  if (variant.serverLatencyMs > 0) {
+    environment.emplace_back("PULSE_LATENCY_MSEC", std::to_string(variant.serverLatencyMs));
+  }
+  if (variant.throughAlsa) {
+    const auto alsa = alsaEnvironment(dir, *servers->pulse);
+    environment.insert(environment.end(), alsa.begin(), alsa.end());
+  }
   GameRun run({servers->display.get(), servers->pulse.get(), checkoutRoot(), environment, currentTestName()});
   const auto clicks = playReferenceClicks(*servers->pulse, referenceClicks, referenceClickInterval);
   ASSERT_EQ(clicks.size(), static_cast<std::size_t>(referenceClicks)) << "the reference clicks did not play";
   ASSERT_TRUE(run.startPlayFromTitle().has_value());
+  if (variant.throughAlsa) {
+    ASSERT_TRUE(alsaPluginConnected(*servers->pulse)) << "the game's sound did not come through ALSA";
+  }
   const auto trace = [&] { return readClockTrace(tracePath); };
   ASSERT_TRUE(pollUntil(milliseconds(5000), [&] { return trace().playStart.has_value(); }))
       << "the game wrote no play start to its clock trace";
@@ -89,23 +120,22 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   std::sort(believed.begin(), believed.end());
   ASSERT_FALSE(believed.empty());
   std::printf(
-      "server buffering %s: heard lag median %.1f ms (%.1f to %.1f ms over %zu moments); "
+      "%s: heard lag median %.1f ms (%.1f to %.1f ms over %zu moments); "
       "output latency the game believed: %.1f ms at the start, %.1f to %.1f ms during play; "
       "the recorder's clock led the sink's by %.1f ms\n",
-      serverLatencyMs > 0 ? (std::to_string(serverLatencyMs) + " ms").c_str() : "usual", heard->percentile(0.5),
-      heard->percentile(0.0), heard->percentile(1.0), heard->lags.size(), clock.latencies.front() * 1000.0,
-      believed.front() * 1000.0, believed.back() * 1000.0, heard->recorderLeadMs);
+      variant.name, heard->percentile(0.5), heard->percentile(0.0), heard->percentile(1.0), heard->lags.size(),
+      clock.latencies.front() * 1000.0, believed.front() * 1000.0, believed.back() * 1000.0, heard->recorderLeadMs);
   EXPECT_LE(std::abs(heard->percentile(0.5)), heardLagLimitMs) << "the music is not heard where the clock is";
   EXPECT_LE(std::abs(heard->worstUntil(heardLagOpeningSeconds)), heardLagLimitMs)
       << "the play did not start on the clock";
 }
 
-std::string bufferingName(const ::testing::TestParamInfo<int>& param) {
-  return param.param == 0 ? std::string("Usual") : "Ms" + std::to_string(param.param);
-}
+std::string variantName(const ::testing::TestParamInfo<Variant>& param) { return param.param.name; }
 
-// 0: the server's usual buffering.
-INSTANTIATE_TEST_SUITE_P(ServerBuffering, HeardLag, ::testing::Values(0, 80), bufferingName);
+INSTANTIATE_TEST_SUITE_P(Output, HeardLag,
+                         ::testing::Values(Variant{"Usual", 0, false}, Variant{"Ms80", 80, false},
+                                           Variant{"Alsa", 0, true}),
+                         variantName);
 
 }  // namespace
 }  // namespace e2e
