@@ -2,7 +2,7 @@
 //   play <song start on the monotonic clock> <output latency>
 //   calibration <the click track's clock zero on the monotonic clock> <output latency>
 //   latency <clock time> <output latency> <heard lag: clock time less the music's position as heard>
-//   tap <a calibration tap's error: its time less its click's>
+//   tap <clock time of the frame that counted a calibration tap> <the tap's error: its time less its click's>
 #include "app/clock_trace.h"
 
 #include <raylib.h>
@@ -62,12 +62,14 @@ std::optional<TracedClock> tracedClock() {
   return std::nullopt;
 }
 
-// The taps counted since the last line, the one that brings the verdict too.
-void traceTaps() {
+// The taps counted since the last line, the one that brings the verdict too;
+// a frame counts one tap at most, so the frame's time tells its click.
+void traceTaps(double now) {
   const bool tracedCalibration =
       game.calibrationPhase != CalibrationPhase::Off && game.clockTraceStart == game.calibrationStartTime;
   for (; tracedCalibration && game.clockTraceTaps < game.calibrationTaps; ++game.clockTraceTaps) {
-    std::fprintf(game.clockTrace, "tap %.6f\n", game.calibrationErrors[game.clockTraceTaps]);
+    std::fprintf(game.clockTrace, "tap %.6f %.6f\n", now - game.calibrationStartTime,
+                 game.calibrationErrors[game.clockTraceTaps]);
     std::fflush(game.clockTrace);
   }
 }
@@ -88,7 +90,7 @@ void traceClock(double now) {
   if (game.clockTrace == nullptr) {
     return;
   }
-  traceTaps();
+  traceTaps(now);
   const std::optional<TracedClock> clock = tracedClock();
   if (!clock) {
     return;

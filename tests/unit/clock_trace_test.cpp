@@ -111,16 +111,21 @@ TEST_F(ClockTraceTest, ACalibrationsStartAndEachTapAreTraced) {
   EXPECT_NEAR(opening[0].numbers[1], latency, 1e-6);
   EXPECT_EQ(opening[1].word, "latency");
 
-  std::vector<double> taps;
+  // Each tap with the frame that counted it, which tells its click.
+  std::vector<std::vector<double>> taps;
   for (int k = 0; k < static_cast<int>(calibrationTapCount); ++k) {
     tapAt(clickTime(calibrationListenClicks + k) + 0.08);
-    taps.push_back(game.calibrationErrors[static_cast<std::size_t>(k)]);
+    taps.push_back({now - start, game.calibrationErrors[static_cast<std::size_t>(k)]});
   }
   ASSERT_EQ(game.calibrationPhase, CalibrationPhase::Suggested);
-  std::vector<double> traced;
-  for (const Line& line : linesOf("tap")) traced.push_back(line.numbers.at(0));
+  std::vector<std::vector<double>> traced;
+  for (const Line& line : linesOf("tap")) traced.push_back(line.numbers);
   ASSERT_EQ(traced.size(), taps.size()) << "every tap, the last one with the verdict too";
-  for (std::size_t i = 0; i < taps.size(); ++i) EXPECT_NEAR(traced[i], taps[i], 1e-6) << i;
+  for (std::size_t i = 0; i < taps.size(); ++i) {
+    ASSERT_EQ(traced[i].size(), 2U);
+    EXPECT_NEAR(traced[i][0], taps[i][0], 1e-6) << i;
+    EXPECT_NEAR(traced[i][1], taps[i][1], 1e-6) << i;
+  }
   // A latency line a second, on the click's clock.
   const std::vector<Line> latencies = linesOf("latency");
   ASSERT_GE(latencies.size(), 2U);
@@ -145,7 +150,7 @@ TEST_F(ClockTraceTest, TryingAgainTracesANewStartAndItsTapsAfresh) {
     if (line.word != "latency") words.push_back(line.word);
   }
   EXPECT_EQ(words, (std::vector<std::string>{"calibration", "tap", "calibration", "tap"}));
-  EXPECT_NEAR(linesOf("tap").at(1).numbers.at(0), game.calibrationErrors[0], 1e-6);
+  EXPECT_NEAR(linesOf("tap").at(1).numbers.at(1), game.calibrationErrors[0], 1e-6);
 }
 
 TEST_F(ClockTraceTest, APlaysStartIsTracedAsBefore) {
