@@ -240,6 +240,8 @@ struct CalibrationTrace {
   std::optional<Clock::time_point> start;  // the click track's clock zero
   double latency = 0.0;                    // the output latency then, seconds
   std::map<int, double> tapErrors;         // by click, seconds, as the game counted them
+  std::vector<double> latencies;           // the output latency the game read, once a second, seconds
+  std::vector<double> lags;                // the game's own lag of the click as it believed it heard, seconds
 };
 
 CalibrationTrace readTrace(const std::filesystem::path& path) {
@@ -253,6 +255,12 @@ CalibrationTrace readTrace(const std::filesystem::path& path) {
     if (word == "calibration" && !trace.start) {
       trace.start = Clock::time_point(std::chrono::duration_cast<Clock::duration>(Seconds(value)));
       words >> trace.latency;
+    }
+    double latency = 0.0;
+    double lag = 0.0;
+    if (word == "latency" && trace.start && words >> latency >> lag) {
+      trace.latencies.push_back(latency);
+      trace.lags.push_back(lag);
     }
     double error = 0.0;
     // The tap's time on the click's clock is within a frame of the one that counted it.
@@ -328,6 +336,8 @@ struct Heard {
   std::vector<double> unheard;          // tapped clicks not found in the recording, by number
   std::vector<double> uncounted;        // tapped clicks whose taps the game did not count, by number
   double latencyMs = 0.0;               // the output latency the game counted as the click started
+  std::vector<double> latenciesMs;      // the output latency the game read, once a second
+  std::vector<double> believedLagMs;    // the click's lag as the game believed it heard, once a second
 };
 
 class Calibration : public ::testing::TestWithParam<Case> {
@@ -439,6 +449,8 @@ Heard Calibration::measure(const Recorder& recorder, const Calibrated& made) con
   };
   Heard heard;
   heard.latencyMs = trace.latency * millisecondsPerSecond;
+  for (const double latency : trace.latencies) heard.latenciesMs.push_back(latency * millisecondsPerSecond);
+  for (const double lag : trace.lags) heard.believedLagMs.push_back(lag * millisecondsPerSecond);
   for (const auto& [k, at] : clicks.heard()) {
     if (k < calibrationListenClicks) heard.listenedSeconds.push_back(secondsBetween(made.chosen, at));
     if (trace.start) heard.clickLagMs.push_back(secondsBetween(meant(k), at) * millisecondsPerSecond);
@@ -462,6 +474,8 @@ void printFigures(const Case& c, const Heard& heard, const std::string& suggeste
               listed(heard.listenedSeconds, " %.4f").c_str());
   std::printf("clicks tapped, predicted less heard (ms):%s\n", listed(heard.predictionMs).c_str());
   std::printf("clicks heard less where the game meant them (ms):%s\n", listed(heard.clickLagMs).c_str());
+  std::printf("the game's output latency and its own lag of the click, once a second (ms):%s /%s\n",
+              listed(heard.latenciesMs).c_str(), listed(heard.believedLagMs).c_str());
   std::printf("taps, key down less the click heard (ms):%s\n", listed(heard.tapErrorsMs).c_str());
   std::printf("taps, the game's time for them less their key down (ms):%s\n", listed(heard.tapWayInMs).c_str());
   std::printf(
