@@ -1,6 +1,8 @@
-// The play clock's trace. Lines, each a word and numbers in seconds:
+// The trace of the clock the music is on. Lines, each a word and numbers in seconds:
 //   play <song start on the monotonic clock> <output latency>
-//   latency <song time> <output latency> <heard lag: song time less the music's position as heard>
+//   calibration <the click track's clock zero on the monotonic clock> <output latency>
+//   latency <clock time> <output latency> <heard lag: clock time less the music's position as heard>
+//   tap <clock time of the frame that counted a calibration tap> <the tap's error: its time less its click's>
 #include "app/clock_trace.h"
 
 #include <raylib.h>
@@ -8,11 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "play/game_state.h"
 
 namespace {
-constexpr double latencyTraceInterval = 1.0;  // seconds of song time between latency lines
+constexpr double latencyTraceInterval = 1.0;  // seconds of the clock's time between latency lines
 // GetTime read between two readings of the monotonic clock this near: the
 // pair is good to a few microseconds. A busy machine can put the thread
 // aside between them; the narrowest of a few tries is kept.
@@ -22,14 +25,14 @@ double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The song's start on the monotonic clock: GetTime and that clock read side
+// The clock's start on the monotonic clock: GetTime and that clock read side
 // by side, their difference carries it from one to the other.
-double songStartOnSteadyClock() {
+double startOnSteadyClock(double start) {
   double best = 0.0;
   double narrowest = -1.0;
   for (int tries = 0; tries < clockPairTries; ++tries) {
     const double before = steadyNow();
-    const double sinceStart = GetTime() - game.songStartTime;
+    const double sinceStart = GetTime() - start;
     const double after = steadyNow();
     if (narrowest < 0.0 || after - before < narrowest) {
       narrowest = after - before;
@@ -37,6 +40,38 @@ double songStartOnSteadyClock() {
     }
   }
   return best;
+}
+
+bool clickRuns() {
+  return game.calibrationPhase == CalibrationPhase::Listening || game.calibrationPhase == CalibrationPhase::Tapping;
+}
+
+// The clock the music is put on now, and the word its start is traced by:
+// the song's in a play, the click track's while a calibration plays it.
+struct TracedClock {
+  const char* word;
+  double start;
+};
+std::optional<TracedClock> tracedClock() {
+  if (game.songRunning) {
+    return TracedClock{"play", game.songStartTime};
+  }
+  if (clickRuns()) {
+    return TracedClock{"calibration", game.calibrationStartTime};
+  }
+  return std::nullopt;
+}
+
+// The taps counted since the last line, the one that brings the verdict too;
+// a frame counts one tap at most, so the frame's time tells its click.
+void traceTaps(double now) {
+  const bool tracedCalibration =
+      game.calibrationPhase != CalibrationPhase::Off && game.clockTraceStart == game.calibrationStartTime;
+  for (; tracedCalibration && game.clockTraceTaps < game.calibrationTaps; ++game.clockTraceTaps) {
+    std::fprintf(game.clockTrace, "tap %.6f %.6f\n", now - game.calibrationStartTime,
+                 game.calibrationErrors[game.clockTraceTaps]);
+    std::fflush(game.clockTrace);
+  }
 }
 }  // namespace
 
@@ -52,15 +87,20 @@ void openClockTrace() {
 }
 
 void traceClock(double now) {
-  if (game.clockTrace == nullptr || !game.songRunning) {
+  if (game.clockTrace == nullptr) {
     return;
   }
-  const double t = now - game.songStartTime;
-  if (game.clockTraceStart != game.songStartTime) {
-    const double onSteadyClock = songStartOnSteadyClock();
-    std::fprintf(game.clockTrace, "play %.6f %.6f\n", onSteadyClock, game.musicLatency);
-    game.clockTraceStart = game.songStartTime;
+  traceTaps(now);
+  const std::optional<TracedClock> clock = tracedClock();
+  if (!clock) {
+    return;
+  }
+  const double t = now - clock->start;
+  if (game.clockTraceStart != clock->start) {
+    std::fprintf(game.clockTrace, "%s %.6f %.6f\n", clock->word, startOnSteadyClock(clock->start), game.musicLatency);
+    game.clockTraceStart = clock->start;
     game.clockTraceNext = t;
+    game.clockTraceTaps = 0;
   }
   if (t >= game.clockTraceNext) {
     std::fprintf(game.clockTrace, "latency %.3f %.6f %.6f\n", t, game.musicLatency, game.musicLag);

@@ -160,9 +160,10 @@ struct GameState {
   ReadPixelsFunction readCanvasPixels;                       // glReadPixels, looked up when a recording starts
 
   // The clock trace for the end-to-end tests (app/clock_trace), off unless asked for.
-  std::FILE* clockTrace;   // the trace's file; null when off
-  double clockTraceStart;  // the songStartTime last traced
-  double clockTraceNext;   // song time of the next latency line
+  std::FILE* clockTrace;        // the trace's file; null when off
+  double clockTraceStart;       // the songStartTime or calibrationStartTime last traced
+  double clockTraceNext;        // that clock's time of the next latency line
+  std::uint8_t clockTraceTaps;  // the calibration's taps traced
 };
 
 extern GameState game;

@@ -316,32 +316,15 @@ double Player::BotReport::medianLateness() const {
   return pressed[pressed.size() / 2];
 }
 
-namespace {
+RaisedPriority::RaisedPriority() : thread_(static_cast<id_t>(gettid())) {
+  errno = 0;
+  before_ = getpriority(PRIO_PROCESS, thread_);
+  raised_ = errno == 0 && setpriority(PRIO_PROCESS, thread_, -10) == 0;
+}
 
-// A player's fingers are not slowed down by a busy machine: while the bot
-// plays, its thread runs ahead of ordinary work where the system allows it
-// (as root), and as before otherwise. It sleeps nearly all the time.
-class RaisedPriority {
- public:
-  RaisedPriority() : thread_(static_cast<id_t>(gettid())) {
-    errno = 0;
-    before_ = getpriority(PRIO_PROCESS, thread_);
-    raised_ = errno == 0 && setpriority(PRIO_PROCESS, thread_, -10) == 0;
-  }
-  ~RaisedPriority() {
-    if (raised_) setpriority(PRIO_PROCESS, thread_, before_);
-  }
-  RaisedPriority(const RaisedPriority&) = delete;
-  RaisedPriority& operator=(const RaisedPriority&) = delete;
-  bool raised() const { return raised_; }
-
- private:
-  id_t thread_;
-  int before_ = 0;
-  bool raised_ = false;
-};
-
-}  // namespace
+RaisedPriority::~RaisedPriority() {
+  if (raised_) setpriority(PRIO_PROCESS, thread_, before_);
+}
 
 Player::BotReport Player::playChart(Clock::time_point start, const BotOptions& options) {
   const RaisedPriority priority;

@@ -5,6 +5,8 @@
 // glyph by glyph.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -168,6 +170,24 @@ class Player {
   XSession& x_;
   WindowId window_;
   std::string prefix_;
+};
+
+// A player's fingers are not slowed down by a busy machine: while timed
+// presses are made, the calling thread runs ahead of ordinary work where the
+// system allows it (as root), and as before otherwise. It sleeps nearly all
+// the time.
+class RaisedPriority {
+ public:
+  RaisedPriority();
+  ~RaisedPriority();
+  RaisedPriority(const RaisedPriority&) = delete;
+  RaisedPriority& operator=(const RaisedPriority&) = delete;
+  bool raised() const { return raised_; }
+
+ private:
+  id_t thread_;
+  int before_ = 0;
+  bool raised_ = false;
 };
 
 // Sleeps until `moment`, the last two milliseconds spinning for precision.
