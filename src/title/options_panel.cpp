@@ -13,6 +13,7 @@
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
 #include "title/calibration.h"
+#include "title/menu_list.h"
 #include "title/text.h"
 
 namespace {
@@ -27,9 +28,6 @@ constexpr std::array<PlacedText, 4> entries{{
 }};
 constexpr auto entryCount = static_cast<std::uint8_t>(entries.size());
 constexpr int valueX = 150;
-constexpr int highlightShift = 2;
-constexpr int cursorGap = 18;
-constexpr int cursorRise = 4;
 
 constexpr PlacedText heading{"Options", 100, 24};
 // A word about the highlighted entry, centred by hand below the entries.
@@ -119,18 +117,14 @@ const char* formatValue(OptionsEntry entry) {
 }
 
 void drawEntries() {
-  const PlacedText& current = entries[game.optionsSelection];
-  drawSprite(sheet::menuCursor, static_cast<float>(current.x - highlightShift - cursorGap),
-             static_cast<float>(current.y - cursorRise));
+  drawMenuPointer(entries[game.optionsSelection], 0);
   drawShadowedText(heading.text, at(heading.x, heading.y), textColor);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const bool isHighlighted = i == game.optionsSelection;
-    const Color color = isHighlighted ? highlightColor : textColor;
-    const PlacedText& entry = entries[i];
-    drawShadowedText(entry.text, at(isHighlighted ? entry.x - highlightShift : entry.x, entry.y), color);
+    drawMenuEntry(entries[i], isHighlighted, 0);
     // Each value is formatted into textBuffer and drawn before the next.
     if (const char* value = formatValue(static_cast<OptionsEntry>(i))) {
-      drawShadowedText(value, at(valueX, entry.y), color);
+      drawShadowedText(value, at(valueX, entries[i].y), isHighlighted ? highlightColor : textColor);
     }
   }
   for (const PlacedText& line : {help[game.optionsSelection].first, help[game.optionsSelection].second}) {

@@ -13,6 +13,7 @@
 #include "app/sprite_sheet.h"
 #include "title/about_panel.h"
 #include "title/enter_play.h"
+#include "title/menu_list.h"
 #include "title/options_panel.h"
 #include "title/text.h"
 
@@ -28,12 +29,6 @@ constexpr std::array<PlacedText, 3> entries{{
 }};
 constexpr auto entryCount = static_cast<std::uint8_t>(entries.size());
 
-// The highlighted entry leans toward the pointer, which sits to its left and a
-// little higher.
-constexpr int highlightShift = 2;
-constexpr int cursorGap = 18;
-constexpr int cursorRise = 4;
-
 constexpr int pictureY = -8;  // the picture hangs above the canvas
 constexpr int versionX = 12;
 constexpr int versionY = 161;
@@ -45,15 +40,9 @@ constexpr const char* optionsHint = "O: Options";
 constexpr int optionsHintRight = 228;
 
 void drawMenu(std::int16_t titleOffset) {
-  const PlacedText& highlighted = entries[game.menuSelection];
-  drawSprite(sheet::menuCursor, static_cast<float>(highlighted.x - highlightShift - cursorGap),
-             slideY(highlighted.y - cursorRise, titleOffset));
+  drawMenuPointer(entries[game.menuSelection], titleOffset);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const PlacedText& entry = entries[i];
-    const bool isHighlighted = i == game.menuSelection;
-    const int x = isHighlighted ? entry.x - highlightShift : entry.x;
-    drawShadowedText(entry.text, Vector2{static_cast<float>(x), slideY(entry.y, titleOffset)},
-                     isHighlighted ? highlightColor : textColor);
+    drawMenuEntry(entries[i], i == game.menuSelection, titleOffset);
   }
 }
 
