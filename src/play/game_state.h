@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/actions.h"
 #include "app/chart.h"
 #include "app/settings.h"
 #include "title/calibration_maths.h"
@@ -102,9 +103,9 @@ struct GameState {
   bool optionsOpen;               // the Options panel shows on the title
   std::uint8_t optionsSelection;  // highlighted entry: 0 Audio offset, 1 Calibrate, 2 Music volume, 3 Return
   Settings settingsOnOpen;        // the settings when the panel opened: written on closing if they changed
-  int repeatKey;                  // the Left or Right key held down on a value; KEY_NULL when none
-  double repeatKeySince;          // `now` when it went down
-  double repeatKeyNext;           // `now` at which it changes the value again
+  Action repeatAction;            // Left or Right, held down on a value; Action::None when none
+  double repeatSince;             // `now` when it went down
+  double repeatNext;              // `now` at which it changes the value again
 
   // The tap-along calibration on the Options panel (title/calibration).
   CalibrationPhase calibrationPhase;                          // Off while the panel shows its entries

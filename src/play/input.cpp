@@ -1,22 +1,15 @@
 // Reading the two buttons once a frame, under the re-press guard and the cutoff.
 #include "play/input.h"
 
-#include <raylib.h>
-
+#include "app/actions.h"
 #include "play/game_state.h"
 
 Press readPress(double t) {
   if (t > pressCutoff || t < game.lastPressTime + repressGuard) {
     return Press::None;
   }
-  bool lane0 = IsKeyPressed(KEY_Z);
-  if (!lane0) {
-    lane0 = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
-  }
-  bool lane1 = IsKeyPressed(KEY_X);
-  if (!lane1) {
-    lane1 = IsMouseButtonPressed(MOUSE_BUTTON_RIGHT);
-  }
+  const bool lane0 = actionPressed(Action::Lane0);
+  const bool lane1 = actionPressed(Action::Lane1);
   if (lane0 || lane1) {
     game.lastPressTime = t;
   }

@@ -9,7 +9,7 @@
 
 #include "app/chart.h"
 #include "app/draw_sprite.h"
-#include "app/menu_keys.h"
+#include "app/menu_actions.h"
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
 #include "results/figures.h"
@@ -106,7 +106,7 @@ void resultsStep(double now) {
       setScreen(now, ScreenId::Results);
     }
   }
-  const bool returning = beganAtRest && confirmKeyPressed();
+  const bool returning = beganAtRest && actionPressed(Action::Confirm);
   drawResults(offset);
   if (returning) {
     setScreen(now, ScreenId::Title);

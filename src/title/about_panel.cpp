@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/draw_sprite.h"
-#include "app/menu_keys.h"
+#include "app/menu_actions.h"
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
 #include "title/text.h"
@@ -49,7 +49,7 @@ constexpr float pictureY = -8.0F;  // the picture hangs above the canvas
 
 void aboutStep() {
   drawSprite(sheet::panelPicture, 0.0F, pictureY);
-  const bool close = confirmKeyPressed();
+  const bool close = actionPressed(Action::Confirm);
   for (const PlacedSprite& sprite : sprites) {
     drawSprite(sprite.source, static_cast<float>(sprite.x), static_cast<float>(sprite.y));
   }

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "app/draw_sprite.h"
-#include "app/menu_keys.h"
+#include "app/menu_actions.h"
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
 #include "play/music_sync.h"
@@ -84,10 +84,7 @@ void countTap(double t) {
   game.calibrationLastClick = static_cast<std::int16_t>(click);
 }
 
-bool tapPressed() {
-  const bool key = IsKeyPressed(KEY_Z) || IsKeyPressed(KEY_X);
-  return IsMouseButtonPressed(MOUSE_BUTTON_LEFT) || IsMouseButtonPressed(MOUSE_BUTTON_RIGHT) || key;
-}
+bool tapPressed() { return actionPressed(Action::Tap); }
 
 void stopClick() {
   if (clickRuns()) {
@@ -173,10 +170,10 @@ void drawView(double now) {
 // After the frame is drawn: Escape leaves at any point; once the verdict has
 // been up a moment, confirm keeps the offset or tries again.
 void actOnKeys(double now) {
-  const bool leave = backKeyPressed();
+  const bool leave = actionPressed(Action::Back);
   const bool verdict =
       game.calibrationPhase == CalibrationPhase::Suggested || game.calibrationPhase == CalibrationPhase::Uneven;
-  const bool confirm = verdict && now - game.calibrationVerdictTime >= verdictHoldOff && confirmKeyPressed();
+  const bool confirm = verdict && now - game.calibrationVerdictTime >= verdictHoldOff && actionPressed(Action::Confirm);
   if (leave) {
     stopClick();
     game.calibrationPhase = CalibrationPhase::Off;

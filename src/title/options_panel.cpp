@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/draw_sprite.h"
-#include "app/menu_keys.h"
+#include "app/menu_actions.h"
 #include "app/settings_store.h"
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
@@ -60,31 +60,31 @@ double repeatInterval(double heldFor) {
   return interval;
 }
 
-void forgetHeldKey() { game.repeatKey = KEY_NULL; }
+void forgetHeldKey() { game.repeatAction = Action::None; }
 
 // Steps the value moves this frame: one for Left or Right as it goes down,
 // then the held key's repeats that have come due by `now`; negative is Left.
 int valueSteps(double now) {
-  const bool left = IsKeyPressed(KEY_LEFT);
-  const bool right = IsKeyPressed(KEY_RIGHT);
+  const bool left = actionPressed(Action::Left);
+  const bool right = actionPressed(Action::Right);
   if (left != right) {
-    game.repeatKey = left ? KEY_LEFT : KEY_RIGHT;
-    game.repeatKeySince = now;
-    game.repeatKeyNext = now + repeatDelay;
+    game.repeatAction = left ? Action::Left : Action::Right;
+    game.repeatSince = now;
+    game.repeatNext = now + repeatDelay;
     return left ? -1 : 1;
   }
-  if (left || game.repeatKey == KEY_NULL || !IsKeyDown(game.repeatKey)) {
+  if (left || !actionHeld(game.repeatAction)) {
     forgetHeldKey();  // both at once cancel out, as up and down do
     return 0;
   }
   int steps = 0;
-  for (; now >= game.repeatKeyNext && steps < maxRepeatsPerFrame; ++steps) {
-    game.repeatKeyNext += repeatInterval(game.repeatKeyNext - game.repeatKeySince);
+  for (; now >= game.repeatNext && steps < maxRepeatsPerFrame; ++steps) {
+    game.repeatNext += repeatInterval(game.repeatNext - game.repeatSince);
   }
-  if (now >= game.repeatKeyNext) {
-    game.repeatKeyNext = now + repeatInterval(now - game.repeatKeySince);
+  if (now >= game.repeatNext) {
+    game.repeatNext = now + repeatInterval(now - game.repeatSince);
   }
-  return game.repeatKey == KEY_LEFT ? -steps : steps;
+  return game.repeatAction == Action::Left ? -steps : steps;
 }
 
 std::int16_t stepped(std::int16_t value, int steps, int step, std::int16_t minimum, std::int16_t maximum) {
@@ -165,8 +165,8 @@ void optionsStep(double dt, double now) {
     calibrationStep(dt, now);
     return;
   }
-  const MenuKeys keys = readMenuKeys();
-  const bool back = backKeyPressed();
+  const MenuActions keys = readMenuActions();
+  const bool back = actionPressed(Action::Back);
   const std::uint8_t selection = movedSelection(game.optionsSelection, keys, entryCount);
   if (selection != game.optionsSelection) {
     game.optionsSelection = selection;

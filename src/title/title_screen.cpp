@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/draw_sprite.h"
-#include "app/menu_keys.h"
+#include "app/menu_actions.h"
 #include "app/sprite_sheet.h"
 #include "title/about_panel.h"
 #include "title/enter_play.h"
@@ -91,11 +91,11 @@ void actOnChoice(double now) {
 
 void titleStep(double now, std::int16_t titleOffset, ScreenId screenAtStart) {
   drawSprite(sheet::titlePicture, 0.0F, slideY(pictureY, titleOffset));
-  MenuKeys keys{false, false, false};
+  MenuActions keys{false, false, false};
   bool options = false;
   if (screenAtStart == ScreenId::Title) {
-    keys = readMenuKeys();
-    options = IsKeyPressed(KEY_O) || backKeyPressed();
+    keys = readMenuActions();
+    options = actionPressed(Action::Options) || actionPressed(Action::Back);
     game.menuSelection = movedSelection(game.menuSelection, keys, entryCount);
   }
   drawMenu(titleOffset);

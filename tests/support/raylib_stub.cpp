@@ -105,6 +105,11 @@ bool IsMouseButtonPressed(int button) {
   return stub.mouseButtonsPressed.count(button) != 0;
 }
 
+bool IsMouseButtonDown(int button) {
+  record("IsMouseButtonDown", {double(button)});
+  return stub.mouseButtonsDown.count(button) != 0;
+}
+
 void BeginDrawing() { record("BeginDrawing"); }
 void EndDrawing() { record("EndDrawing"); }
 void ClearBackground(Color color) { record("ClearBackground", {r(color), g(color), b(color), a(color)}); }

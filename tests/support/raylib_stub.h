@@ -25,6 +25,7 @@ struct RaylibStub {
   std::set<int> keysPressed;          // reported by IsKeyPressed until cleared
   std::set<int> mouseButtonsPressed;  // reported by IsMouseButtonPressed until cleared
   std::set<int> keysDown;             // reported by IsKeyDown until cleared
+  std::set<int> mouseButtonsDown;     // reported by IsMouseButtonDown until cleared
   int screenWidth = 720;
   int screenHeight = 540;
   // Asked at every WindowShouldClose; by default the window stays open.
