@@ -92,7 +92,8 @@ TEST_P(DamagedAssets, TheGameOpensPlaysAndClosesWithStatus0) {
 
   TempDir dir{"bramblebeat-assets-audio"};
   Recorder recorder(*servers->pulse, dir / "recording.raw");
-  ASSERT_TRUE(recorder.waitUntilRecording());
+  ASSERT_TRUE(recorder.waitUntilRecording()) << "parec recorded nothing; the sound server's log:\n"
+                                             << servers->pulse->log();
   GameRun run(runOptions(folder_.path()));
   Player& player = run.player();
   const RgbImage title = run.firstFrame("title");

@@ -48,17 +48,13 @@ PulseServer::PulseServer(const Options& options) : options_(options) {
   ProcessOptions process;
   // -n: none of the system's default modules, only ours. Running as root makes
   // it warn that it is not meant to, which is harmless for a private server.
-  process.argv = {"pulseaudio",
-                  "-n",
-                  "--daemonize=no",
-                  "--exit-idle-time=-1",
-                  "--disallow-exit",
-                  "--use-pid-file=no",
-                  "--high-priority=no",
-                  "--realtime=no",
-                  "--log-target=stderr",
-                  "-F",
-                  (dir_ / "server.pa").string()};
+  process.argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                  "--high-priority=no", "--realtime=no",
+                  // A client that leaves with sound in flight can make the server
+                  // abort on a memfd block it no longer knows (PulseAudio's issue
+                  // 824: "Cannot send block reference with non-registered memfd
+                  // ID"), which took every later test's server down with it.
+                  "--enable-memfd=no", "--log-target=stderr", "-F", (dir_ / "server.pa").string()};
   process.environment = withoutPulseSettings(Environment::inherited())
                             .set("HOME", (dir_ / "home").string())
                             .set("XDG_RUNTIME_DIR", (dir_ / "runtime").string())
