@@ -62,6 +62,8 @@ inline constexpr SpriteRect menuCursor = noteLane0.frame(1);
 // Both pictures hang 8 rows above the canvas and cover all of it.
 inline constexpr SpriteRect titlePicture{0, 395, 240, 188};
 inline constexpr SpriteRect panelPicture{240, 395, 240, 188};
+// The About and Options panels draw it here: it hangs above the canvas.
+inline constexpr float panelPictureY = -8.0F;
 
 // The bitmap font, read by LoadFontFromImage from the first printable character on.
 inline constexpr SpriteRect fontRegion{642, 79, 114, 55};

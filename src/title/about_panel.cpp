@@ -43,12 +43,10 @@ constexpr std::array<PlacedText, 10> texts{{
 // Last, highlighted: the only entry the panel has.
 constexpr PlacedText returnText{"Return", 99, 156};
 
-constexpr float pictureY = -8.0F;  // the picture hangs above the canvas
-
 }  // namespace
 
 void aboutStep() {
-  drawSprite(sheet::panelPicture, 0.0F, pictureY);
+  drawSprite(sheet::panelPicture, 0.0F, sheet::panelPictureY);
   const bool close = actionPressed(Action::Confirm);
   for (const PlacedSprite& sprite : sprites) {
     drawSprite(sprite.source, static_cast<float>(sprite.x), static_cast<float>(sprite.y));

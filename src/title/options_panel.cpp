@@ -42,7 +42,6 @@ constexpr std::array<Help, 4> help{{
     {{"", 0, 0}, {"", 0, 0}},
 }};
 
-constexpr float pictureY = -8.0F;  // the picture hangs above the canvas
 // A stall of the game while a key is held must not turn into a burst of changes.
 constexpr int maxRepeatsPerFrame = 8;
 // Repeat times add up in floating point: one due right at a threshold counts as past it.
@@ -160,7 +159,7 @@ void openOptions() {
 }
 
 void optionsStep(double dt, double now) {
-  drawSprite(sheet::panelPicture, 0.0F, pictureY);
+  drawSprite(sheet::panelPicture, 0.0F, sheet::panelPictureY);
   if (game.calibrationPhase != CalibrationPhase::Off) {
     calibrationStep(dt, now);
     return;
