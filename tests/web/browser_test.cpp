@@ -172,9 +172,9 @@ TEST_F(BrowserPage, ShowsTheDesktopsTitleAnswersTheMenuAndStartsTheSoundOnTheFir
 }
 
 // How far the music is behind the song clock, averaged over `samples` readings
-// from the page 13 ms apart: the mixer takes the music a buffer of the page's
-// sound (2048 frames, 46 ms) at a time, and readings in step with it would
-// all see one phase.
+// from the page 13 ms apart: the mixer takes the music a chunk of the page's
+// sound (512 frames, 12 ms) at a time, and readings in step with it would all
+// see one phase.
 double musicLag(Browser& browser, int samples) {
   double sum = 0;
   for (int i = 0; i < samples; ++i) {

@@ -5,11 +5,11 @@
 // song clock. Every lag is printed with their median and spread, beside what
 // the page believed: the output latency the game read
 // (GetAudioDeviceLatency), the lag that makes, and the audio context's
-// baseLatency and outputLatency. With Chromium's own PulseAudio latency the
-// median and the first seconds (unless the browser's sound glitched there)
-// must be within 5 ms of 0 and the spread small; with the 80 ms that
-// PULSE_LATENCY_MSEC asks of libpulse the figures are only printed (see
-// Variant). Skipped, saying why, when Chromium cannot start.
+// baseLatency and outputLatency. With Chromium's own PulseAudio latency and
+// with the 80 ms that PULSE_LATENCY_MSEC asks of libpulse, the median and the
+// first seconds (unless the browser's sound glitched there) must be within
+// 5 ms of 0 and the spread small. Skipped, saying why, when Chromium cannot
+// start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,11 +51,6 @@ constexpr double spreadToleranceMs = 10.0;
 struct Variant {
   const char* name;
   std::vector<std::pair<std::string, std::string>> environment;  // Chromium's
-  // Held to the game's tolerances, or only measured and printed: with 80 ms
-  // of server buffering Chromium's music has been heard from 0 to 10 ms late
-  // where the game believed it on time, from run to run, for a cause not yet
-  // found (its output delay reaches the page only in 8 ms steps).
-  bool judged = true;
 };
 
 // Names the variant in gtest's messages.
@@ -124,7 +119,13 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
                         values[3].get<double>(), values[4].get<double>()});
     std::this_thread::sleep_for(milliseconds(97));
   }
-  const int bufferFrames = browser->evaluate("miniaudio.devices.filter(Boolean)[0].scriptNode.bufferSize").get<int>();
+  // How the page plays: through an audio worklet, with the frames it keeps
+  // queued and the silence it had to play for want of them, or a script
+  // processor's buffer.
+  const json output = browser->evaluate(
+      "(() => { const d = miniaudio.devices.filter(Boolean)[0];"
+      " return d.feedNode ? ['an audio worklet', d.queueFrames, d.starvedFrames]"
+      " : ['a script processor', d.scriptNode.bufferSize, 0]; })()");
   browser->drain();
   for (const std::string& error : browser->errors()) ADD_FAILURE() << "the page reported: " << error;
   browser.reset();
@@ -145,10 +146,12 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   }
   ASSERT_FALSE(believedLagsMs.empty()) << "the page was never read during the play";
 
-  std::printf("[%s] the page: buffer %d frames, baseLatency %.1f ms, outputLatency %.0f to %.0f ms (median %.0f)\n",
-              variant.name, bufferFrames, readings.back().baseLatency * 1000.0,
-              e2e::percentileOf(outputLatenciesMs, 0.0), e2e::percentileOf(outputLatenciesMs, 1.0),
-              e2e::percentileOf(outputLatenciesMs, 0.5));
+  std::printf(
+      "[%s] the page: through %s of %d frames, %d frames of silence for want of sound; baseLatency %.1f ms,"
+      " outputLatency %.0f to %.0f ms (median %.0f)\n",
+      variant.name, output[0].get<std::string>().c_str(), output[1].get<int>(), output[2].get<int>(),
+      readings.back().baseLatency * 1000.0, e2e::percentileOf(outputLatenciesMs, 0.0),
+      e2e::percentileOf(outputLatenciesMs, 1.0), e2e::percentileOf(outputLatenciesMs, 0.5));
   std::printf("[%s] the game believed: output latency median %.1f ms (%.1f to %.1f), heard lag median %.1f ms\n",
               variant.name, e2e::percentileOf(latenciesMs, 0.5), e2e::percentileOf(latenciesMs, 0.0),
               e2e::percentileOf(latenciesMs, 1.0), e2e::percentileOf(believedLagsMs, 0.5));
@@ -164,10 +167,6 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
               variant.name, median, spread, heard->percentile(0.0), heard->percentile(1.0));
   ::testing::Test::RecordProperty(std::string("heard_lag_median_ms_") + variant.name, std::to_string(median));
 
-  if (!variant.judged) {
-    std::printf("[%s] measured only, not judged\n", variant.name);
-    return;
-  }
   EXPECT_NEAR(median, 0.0, e2e::heardLagLimitMs) << "the music is not heard where the clock is";
   // The browser's own sound can glitch as the page starts it (a moment not
   // heard at all), which leaves the music a few milliseconds late until the
@@ -185,8 +184,7 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chromium, HeardLag,
-                         ::testing::Values(Variant{"default", {}},
-                                           Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}, false}),
+                         ::testing::Values(Variant{"default", {}}, Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}}),
                          [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
 
 }  // namespace
