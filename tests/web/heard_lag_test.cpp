@@ -8,8 +8,9 @@
 // baseLatency and outputLatency. With Chromium's own PulseAudio latency and
 // with the 80 ms that PULSE_LATENCY_MSEC asks of libpulse, the median and the
 // first seconds (unless the browser's sound glitched there) must be within
-// 5 ms of 0 and the spread small. Skipped, saying why, when Chromium cannot
-// start.
+// 5 ms of 0 and the spread small. A page without audio worklets (its sound
+// then goes through a ScriptProcessorNode) must play the song; its figures
+// are printed. Skipped, saying why, when Chromium cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,7 +52,17 @@ constexpr double spreadToleranceMs = 10.0;
 struct Variant {
   const char* name;
   std::vector<std::pair<std::string, std::string>> environment;  // Chromium's
+  // Run in the page before its own scripts ("" for none).
+  const char* pageScript = "";
+  // Held to the game's tolerances, or, where the page cannot know when its
+  // sound is heard as well (a ScriptProcessorNode, which on a busy machine
+  // plays moments of silence and all after them later, unseen), only
+  // measured and printed, and the song must be heard.
+  bool judged = true;
 };
+
+// A page that browsers give no audio worklets (one not served securely).
+constexpr const char* withoutAudioWorklets = "delete window.AudioWorkletNode;";
 
 // Names the variant in gtest's messages.
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
@@ -89,6 +100,8 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   auto browser = Browser::start(pageWidth, pageHeight, audio, why, variant.environment);
   if (!browser) GTEST_SKIP() << "Chromium cannot start, so the browser build is not tested: " << why;
   const PageServer server(BRAMBLEBEAT_WEB_PAGE_DIR);
+  if (*variant.pageScript != '\0')
+    browser->call("Page.addScriptToEvaluateOnNewDocument", {{"source", variant.pageScript}});
   browser->open(server.url() + "index.html");
   const RgbImage title = waitForCanvas(
       *browser, std::string("heard-lag-title-") + variant.name, [](const RgbImage& c) { return e2e::titleShown(c, 0); },
@@ -160,6 +173,13 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   if (!heard->missing.empty()) {
     std::printf("[%s] not found at (s):%s\n", variant.name, joined(heard->missing, "%.1f").c_str());
   }
+  if (!variant.judged) {
+    EXPECT_FALSE(heard->lags.empty()) << "the song was not heard";
+    if (!heard->lags.empty()) {
+      std::printf("[%s] heard lag median %.1f ms, measured only\n", variant.name, heard->percentile(0.5));
+    }
+    return;
+  }
   ASSERT_GE(heard->lags.size(), 30U) << "too few moments of the song were found in the recording";
   const double median = heard->percentile(0.5);
   const double spread = heard->percentile(0.9) - heard->percentile(0.1);
@@ -184,7 +204,8 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chromium, HeardLag,
-                         ::testing::Values(Variant{"default", {}}, Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}}),
+                         ::testing::Values(Variant{"default", {}}, Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}},
+                                           Variant{"script_processor", {}, withoutAudioWorklets, false}),
                          [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
 
 }  // namespace
