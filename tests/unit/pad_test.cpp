@@ -129,10 +129,7 @@ class PadPlayTest : public GameFixture {
     std::size_t nextToPress = 0;
     for (int k = 1; game.screen == ScreenId::Play; ++k) {
       const double t = k / 60.0;
-      std::size_t pending = nextToPress;
-      while (pending < chartNoteCount && chartNotes[pending].time <= t) {
-        ++pending;
-      }
+      const std::size_t pending = firstNoteAfter(nextToPress, t);
       stub.gamepadButtonsPressed.clear();
       const int key = pending > nextToPress ? press(t, chartNotes[pending - 1].lane) : 0;
       nextToPress = pending;

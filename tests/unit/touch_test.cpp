@@ -209,10 +209,7 @@ TEST_F(TouchTest, AWholePlayByTouchScoresAsTheKeysDo) {
     int id = 100;
     for (int k = 1; game.screen == ScreenId::Play; ++k) {
       const double t = k / 60.0;
-      std::size_t pending = nextToPress;
-      while (pending < chartNoteCount && chartNotes[pending].time <= t) {
-        ++pending;
-      }
+      const std::size_t pending = firstNoteAfter(nextToPress, t);
       stub.touches.clear();
       if (pending > nextToPress) {
         const std::uint8_t lane = chartNotes[pending - 1].lane;
