@@ -4,7 +4,10 @@
 
 set(BRAMBLEBEAT_WEB_PAGE_DIR "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH
   "Where the page goes: index.html, bramblebeat.js, .wasm and .data")
-set(raylib_web "${PROJECT_SOURCE_DIR}/.deps/raylib-web")
+# A raylib of one's own may stand in while its patches are tried.
+set(BRAMBLEBEAT_RAYLIB_WEB "${PROJECT_SOURCE_DIR}/.deps/raylib-web" CACHE PATH
+  "raylib built for the web: lib/libraylib.web.a and include/")
+set(raylib_web "${BRAMBLEBEAT_RAYLIB_WEB}")
 if(NOT EXISTS "${raylib_web}/lib/libraylib.web.a")
   message(FATAL_ERROR "no raylib for the web in ${raylib_web}: scripts/web builds it")
 endif()

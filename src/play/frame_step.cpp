@@ -1,5 +1,6 @@
 // One frame of the whole game: feed the music, run the play if a song runs,
-// then the current screen's step.
+// then the current screen's step. The pads' sticks and the touches are read first.
+#include "app/actions.h"
 #include "play/character.h"
 #include "play/game_state.h"
 #include "play/play_flow.h"
@@ -7,6 +8,7 @@
 #include "title/title_screen.h"
 
 void frameStep(double dt, double now) {
+  readInputFrame();
   if (game.screen == ScreenId::Play || game.songRunning) {
     UpdateMusicStream(game.song);
   }

@@ -165,6 +165,14 @@ struct GameState {
   double clockTraceStart;       // the songStartTime or calibrationStartTime last traced
   double clockTraceNext;        // that clock's time of the next latency line
   std::uint8_t clockTraceTaps;  // the calibration's taps traced
+
+  // The pads' sticks and the touches, read once a frame (app/actions).
+  std::array<std::int8_t, maxPads> stickHeld;    // each pad's left stick: -1 pushed up, 1 down, 0 at rest
+  std::array<std::int8_t, maxPads> stickPushed;  // the direction each went to this frame; 0 for none
+  std::array<int, maxTouches> touchIds;          // the touches down, by raylib's id
+  std::uint8_t touchIdCount;                     // the first of touchIds in use
+  std::array<Vector2, maxTouches> newTouches;    // where the touches that went down this frame landed, canvas pixels
+  std::uint8_t newTouchCount;                    // the first of newTouches in use
 };
 
 extern GameState game;

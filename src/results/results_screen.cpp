@@ -13,6 +13,7 @@
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
 #include "results/figures.h"
+#include "title/menu_list.h"
 #include "title/text.h"
 
 namespace {
@@ -51,6 +52,8 @@ constexpr std::array<int, 4> countRows{34, 44, 54, 64};
 constexpr int errorRow = 74;
 
 constexpr PlacedText returnText{"Return", 99, 160};
+// The rows below the figures, down to the bottom edge.
+constexpr int returnRowHeight = 16;
 
 Vector2 place(std::int16_t offset, int x, int row) { return Vector2{static_cast<float>(x), slideY(row, offset)}; }
 
@@ -106,7 +109,8 @@ void resultsStep(double now) {
       setScreen(now, ScreenId::Results);
     }
   }
-  const bool returning = beganAtRest && actionPressed(Action::Confirm);
+  const bool returning = beganAtRest && (actionPressed(Action::Confirm) ||
+                                         touchedIn(entryRow(returnText, returnRowHeight, std::int16_t{0})));
   drawResults(offset);
   if (returning) {
     setScreen(now, ScreenId::Title);

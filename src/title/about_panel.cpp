@@ -8,6 +8,7 @@
 #include "app/menu_actions.h"
 #include "app/sprite_sheet.h"
 #include "play/game_state.h"
+#include "title/menu_list.h"
 #include "title/text.h"
 
 namespace {
@@ -42,12 +43,14 @@ constexpr std::array<PlacedText, 10> texts{{
 }};
 // Last, highlighted: the only entry the panel has.
 constexpr PlacedText returnText{"Return", 99, 156};
+// The rows from below the last credit to the bottom edge.
+constexpr int returnRowHeight = 12;
 
 }  // namespace
 
 void aboutStep() {
   drawSprite(sheet::panelPicture, 0.0F, sheet::panelPictureY);
-  const bool close = actionPressed(Action::Confirm);
+  const bool close = actionPressed(Action::Confirm) || touchedIn(entryRow(returnText, returnRowHeight, 0));
   for (const PlacedSprite& sprite : sprites) {
     drawSprite(sprite.source, static_cast<float>(sprite.x), static_cast<float>(sprite.y));
   }

@@ -1,6 +1,9 @@
-// The pointer and the entries of a menu, shared by the title's menu and the Options panel.
+// The pointer and the entries of a menu, and where a finger chooses an entry,
+// shared by the title's menu, the panels and the results.
 #include "title/menu_list.h"
 
+#include "app/actions.h"
+#include "app/canvas.h"
 #include "app/draw_sprite.h"
 #include "app/sprite_sheet.h"
 
@@ -11,6 +14,7 @@ namespace {
 constexpr int highlightShift = 2;
 constexpr int cursorGap = 18;
 constexpr int cursorRise = 4;
+constexpr int letterHeight = 8;
 
 }  // namespace
 
@@ -23,4 +27,18 @@ void drawMenuEntry(const PlacedText& entry, bool isHighlighted, std::int16_t off
   const int x = isHighlighted ? entry.x - highlightShift : entry.x;
   drawShadowedText(entry.text, Vector2{static_cast<float>(x), slideY(entry.y, offset)},
                    isHighlighted ? highlightColor : textColor);
+}
+
+Rectangle entryRow(const PlacedText& entry, int rowHeight, std::int16_t offset) {
+  const float top = slideY(entry.y, offset) + static_cast<float>(letterHeight - rowHeight) / 2.0F;
+  return Rectangle{0.0F, top, static_cast<float>(canvasWidth), static_cast<float>(rowHeight)};
+}
+
+std::optional<std::uint8_t> touchedEntry(std::span<const PlacedText> entries, int rowHeight, std::int16_t offset) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (touchedIn(entryRow(entries[i], rowHeight, offset))) {
+      return static_cast<std::uint8_t>(i);
+    }
+  }
+  return std::nullopt;
 }

@@ -1,12 +1,14 @@
 // The Options panel: its entries with their values, the pointer, the help
-// line for the highlighted entry, the held-key repeat that changes a value,
-// and closing, which keeps the settings. The panel does not slide.
+// line for the highlighted entry, the held-key repeat and the touches that
+// change a value, and closing, which keeps the settings. The panel does not slide.
 #include "title/options_panel.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
+#include "app/canvas.h"
 #include "app/draw_sprite.h"
 #include "app/menu_actions.h"
 #include "app/settings_store.h"
@@ -28,6 +30,12 @@ constexpr std::array<PlacedText, 4> entries{{
 }};
 constexpr auto entryCount = static_cast<std::uint8_t>(entries.size());
 constexpr int valueX = 150;
+// A finger chooses an entry anywhere in its row; on a value's row, the part
+// from just left of the value to the value's middle lowers it, the rest of the
+// row to the right raises it.
+constexpr int entryRowHeight = 14;
+constexpr float valueTouchLeft = 140.0F;
+constexpr float valueTouchMiddle = 170.0F;
 
 constexpr PlacedText heading{"Options", 100, 24};
 // A word about the highlighted entry, centred by hand below the entries.
@@ -84,6 +92,35 @@ int valueSteps(double now) {
     game.repeatNext = now + repeatInterval(now - game.repeatSince);
   }
   return game.repeatAction == Action::Left ? -steps : steps;
+}
+
+bool hasValue(OptionsEntry entry) { return entry == OptionsEntry::AudioOffset || entry == OptionsEntry::MusicVolume; }
+
+// What a touch did this frame: the entry whose row it landed in, and on a
+// value, a step down or up; an entry without a value is chosen.
+struct OptionsTouch {
+  std::optional<std::uint8_t> entry;
+  int steps;
+  bool choose;
+};
+
+OptionsTouch readTouch() {
+  const std::optional<std::uint8_t> entry = touchedEntry(entries, entryRowHeight, 0);
+  if (!entry) {
+    return OptionsTouch{std::nullopt, 0, false};
+  }
+  if (!hasValue(static_cast<OptionsEntry>(*entry))) {
+    return OptionsTouch{entry, 0, true};
+  }
+  Rectangle part = entryRow(entries[*entry], entryRowHeight, 0);
+  part.x = valueTouchLeft;
+  part.width = valueTouchMiddle - valueTouchLeft;
+  if (touchedIn(part)) {
+    return OptionsTouch{entry, -1, false};
+  }
+  part.x = valueTouchMiddle;
+  part.width = static_cast<float>(canvasWidth) - valueTouchMiddle;
+  return OptionsTouch{entry, touchedIn(part) ? 1 : 0, false};
 }
 
 std::int16_t stepped(std::int16_t value, int steps, int step, std::int16_t minimum, std::int16_t maximum) {
@@ -166,18 +203,20 @@ void optionsStep(double dt, double now) {
   }
   const MenuActions keys = readMenuActions();
   const bool back = actionPressed(Action::Back);
-  const std::uint8_t selection = movedSelection(game.optionsSelection, keys, entryCount);
+  const OptionsTouch touch = readTouch();
+  const std::uint8_t selection = touch.entry.value_or(movedSelection(game.optionsSelection, keys, entryCount));
   if (selection != game.optionsSelection) {
     game.optionsSelection = selection;
     forgetHeldKey();  // a value held on one entry does not carry to the next
   }
-  changeValue(valueSteps(now));
+  changeValue(valueSteps(now) + touch.steps);
   drawEntries();
   // A choice takes effect after the frame is drawn; the closing key is not
   // seen by the menu, which runs from the next frame on.
-  if (back || (keys.confirm && highlighted() == OptionsEntry::Return)) {
+  const bool confirm = keys.confirm || touch.choose;
+  if (back || (confirm && highlighted() == OptionsEntry::Return)) {
     closeOptions();
-  } else if (keys.confirm && highlighted() == OptionsEntry::Calibrate) {
+  } else if (confirm && highlighted() == OptionsEntry::Calibrate) {
     forgetHeldKey();
     startCalibration(now);
   }

@@ -1,4 +1,4 @@
-// The title menu: reading the keys, drawing picture, pointer, entries, version
+// The title menu: reading the actions and touches, drawing picture, pointer, entries, version
 // label and the Options key's hint, and acting on a choice once the frame is drawn.
 #include "title/title_screen.h"
 
@@ -38,6 +38,11 @@ constexpr const char* versionFallback = "Version ?";
 // label starts 12 from the left, on the label's line.
 constexpr const char* optionsHint = "O: Options";
 constexpr int optionsHintRight = 228;
+// Where a finger opens Options: the label's corner, the right half of the
+// canvas from just above the label's line down to the bottom edge.
+constexpr Rectangle optionsHintArea{120.0F, 155.0F, 120.0F, 25.0F};
+// A finger chooses an entry anywhere in its row, one entry's spacing tall.
+constexpr int entryRowHeight = 10;
 
 void drawMenu(std::int16_t titleOffset) {
   drawMenuPointer(entries[game.menuSelection], titleOffset);
@@ -95,8 +100,13 @@ void titleStep(double now, std::int16_t titleOffset, ScreenId screenAtStart) {
   bool options = false;
   if (screenAtStart == ScreenId::Title) {
     keys = readMenuActions();
-    options = actionPressed(Action::Options) || actionPressed(Action::Back);
+    options = actionPressed(Action::Options) || actionPressed(Action::Back) || touchedIn(optionsHintArea);
     game.menuSelection = movedSelection(game.menuSelection, keys, entryCount);
+    // A touched entry is highlighted and chosen at once.
+    if (const auto touched = touchedEntry(entries, entryRowHeight, titleOffset)) {
+      game.menuSelection = *touched;
+      keys.confirm = true;
+    }
   }
   drawMenu(titleOffset);
   drawVersionLabel(titleOffset);

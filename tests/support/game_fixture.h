@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -38,6 +39,14 @@ class GameFixture : public ::testing::Test {
     frameStep(clock_.tick(now), now);
     stub.keysPressed.clear();
     stub.mouseButtonsPressed.clear();
+  }
+
+  // The first chart note after `from` whose time is still to come at song time t.
+  static std::size_t firstNoteAfter(std::size_t from, double t) {
+    while (from < chartNoteCount && chartNotes[from].time <= t) {
+      ++from;
+    }
+    return from;
   }
 
   // Starts a play at `now` as the end of the title's slide does.

@@ -110,6 +110,32 @@ bool IsMouseButtonDown(int button) {
   return stub.mouseButtonsDown.count(button) != 0;
 }
 
+bool IsGamepadAvailable(int gamepad) { return stub.gamepadsAvailable.count(gamepad) != 0; }
+bool IsGamepadButtonPressed(int gamepad, int button) {
+  record("IsGamepadButtonPressed", {double(gamepad), double(button)});
+  return stub.gamepadButtonsPressed.count({gamepad, button}) != 0;
+}
+bool IsGamepadButtonDown(int gamepad, int button) {
+  record("IsGamepadButtonDown", {double(gamepad), double(button)});
+  return stub.gamepadButtonsDown.count({gamepad, button}) != 0;
+}
+float GetGamepadAxisMovement(int gamepad, int axis) {
+  record("GetGamepadAxisMovement", {double(gamepad), double(axis)});
+  const auto found = stub.gamepadAxes.find({gamepad, axis});
+  return found == stub.gamepadAxes.end() ? 0.0F : found->second;
+}
+int GetTouchPointCount() { return static_cast<int>(stub.touches.size()); }
+int GetTouchPointId(int index) {
+  return index < static_cast<int>(stub.touches.size()) ? stub.touches[static_cast<std::size_t>(index)].id : -1;
+}
+Vector2 GetTouchPosition(int index) {
+  if (index >= static_cast<int>(stub.touches.size())) {
+    return Vector2{0.0F, 0.0F};
+  }
+  const RaylibStub::Touch& t = stub.touches[static_cast<std::size_t>(index)];
+  return Vector2{t.x, t.y};
+}
+
 void BeginDrawing() { record("BeginDrawing"); }
 void EndDrawing() { record("EndDrawing"); }
 void ClearBackground(Color color) { record("ClearBackground", {r(color), g(color), b(color), a(color)}); }

@@ -1,13 +1,15 @@
 // A recording stand-in for the raylib functions the game calls. Linked in place
 // of raylib, it records every call with its arguments and answers the clock,
-// keys, mouse buttons, window size and close request from a script.
+// keys, mouse buttons, pads, touches, window size and close request from a script.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct StubCall {
@@ -26,6 +28,20 @@ struct RaylibStub {
   std::set<int> mouseButtonsPressed;  // reported by IsMouseButtonPressed until cleared
   std::set<int> keysDown;             // reported by IsKeyDown until cleared
   std::set<int> mouseButtonsDown;     // reported by IsMouseButtonDown until cleared
+  // Pads: which are connected (IsGamepadAvailable, a query: not recorded), and
+  // each pad's buttons as (pad, button) and stick axes as (pad, axis).
+  std::set<int> gamepadsAvailable;
+  std::set<std::pair<int, int>> gamepadButtonsPressed;  // reported by IsGamepadButtonPressed until cleared
+  std::set<std::pair<int, int>> gamepadButtonsDown;     // reported by IsGamepadButtonDown until cleared
+  std::map<std::pair<int, int>, float> gamepadAxes;     // GetGamepadAxisMovement; 0 when unset
+  // The fingers down, in window pixels; GetTouchPointCount, GetTouchPointId and
+  // GetTouchPosition answer from it and, queries like the window size, are not recorded.
+  struct Touch {
+    int id;
+    float x;
+    float y;
+  };
+  std::vector<Touch> touches;
   int screenWidth = 720;
   int screenHeight = 540;
   // Asked at every WindowShouldClose; by default the window stays open.

@@ -338,6 +338,12 @@ void Browser::resize(int width, int height) {
        {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
 }
 
+void Browser::emulatePhone(int width, int height, double pixelRatio) {
+  call("Emulation.setDeviceMetricsOverride",
+       {{"width", width}, {"height", height}, {"deviceScaleFactor", pixelRatio}, {"mobile", true}});
+  call("Emulation.setTouchEmulationEnabled", {{"enabled", true}, {"maxTouchPoints", 5}});
+}
+
 void Browser::putInBackground() {
   otherTab_ = callBrowser("Target.createTarget", {{"url", "about:blank"}}).value("targetId", "");
   callBrowser("Target.activateTarget", {{"targetId", otherTab_}});
@@ -401,6 +407,20 @@ void Browser::mouseUp(const std::string& button, int x, int y, bool wait) {
     call("Input.dispatchMouseEvent", mouseEvent("mouseReleased", button, x, y));
   } else {
     post("Input.dispatchMouseEvent", mouseEvent("mouseReleased", button, x, y));
+  }
+}
+
+// The protocol wants a touchStart for fingers added, a touchMove for the same
+// fingers, and a touchEnd, with none listed, once all are lifted.
+void Browser::touch(const std::vector<Finger>& fingers, bool wait) {
+  json points = json::array();
+  for (const Finger& f : fingers) points.push_back({{"x", f.x}, {"y", f.y}, {"id", f.id}});
+  const char* type = fingers.empty() ? "touchEnd" : fingers.size() > fingersDown_ ? "touchStart" : "touchMove";
+  fingersDown_ = fingers.size();
+  if (wait) {
+    call("Input.dispatchTouchEvent", {{"type", type}, {"touchPoints", points}});
+  } else {
+    post("Input.dispatchTouchEvent", {{"type", type}, {"touchPoints", points}});
   }
 }
 

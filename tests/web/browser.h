@@ -56,6 +56,9 @@ class Browser {
   void open(const std::string& url);
   // The page's viewport, in CSS pixels at a device pixel ratio of 1.
   void resize(int width, int height);
+  // A phone's screen instead: `width` x `height` CSS pixels at `pixelRatio`
+  // device pixels each, a mobile viewport and a touch screen.
+  void emulatePhone(int width, int height, double pixelRatio);
 
   // DOM key codes ("KeyZ", "ArrowDown", "Enter"): a key going down, or up.
   void keyDown(const std::string& code, bool wait = true);
@@ -63,6 +66,14 @@ class Browser {
   // A mouse button ("left", "right") going down or up at (x, y) of the page.
   void mouseDown(const std::string& button, int x, int y, bool wait = true);
   void mouseUp(const std::string& button, int x, int y, bool wait = true);
+  // Fingers at (x, y) of the page, in CSS pixels: the touch screen now has
+  // exactly these down (none: every finger lifted).
+  struct Finger {
+    double x;
+    double y;
+    int id;
+  };
+  void touch(const std::vector<Finger>& fingers, bool wait = true);
 
   // Puts the page behind a blank tab, where it gets no animation frames, as a
   // page does in a background tab; and brings it back.
@@ -96,6 +107,7 @@ class Browser {
   std::string session_;
   std::string otherTab_;
   std::vector<std::string> errors_;
+  std::size_t fingersDown_ = 0;
 };
 
 // A local HTTP server (Python's http.server) for a folder, on a free port of
