@@ -1,14 +1,16 @@
 // The Windows zip as a player gets it, unpacked into a scratch folder and run
 // with wine64 in the test run's fresh prefix, on the private display with the
 // private PulseAudio null sink as Wine's sound device: the title and its menu
-// as in the Linux game's reference pictures, F12 writing into the working
-// directory, a clean close, and a bot play of the whole chart with the song
+// as in the Linux game's reference pictures, the settings kept under
+// %APPDATA%, F12 writing into the working directory, a clean close, and a bot play of the whole chart with the song
 // heard from the start of play. Skipped, saying why, only when wine64 cannot
 // start on this machine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "harness/audio.h"
 #include "harness/game_run.h"
@@ -26,6 +28,9 @@ constexpr milliseconds wineStartTimeout{60000};
 constexpr milliseconds screenTimeout{5000};
 constexpr milliseconds exitTimeout{15000};
 constexpr milliseconds captureTimeout{5000};
+constexpr milliseconds slowFramePause{250};
+// Long enough for the panel's slide, short of its value key's repeat.
+constexpr milliseconds panelPause{300};
 constexpr long minimumPerfectOrGood = 145;
 
 SharedServers* const servers = addSharedServers();
@@ -55,6 +60,9 @@ class WindowsGame : public ::testing::Test {
     options.launcher = {wine::wine64().string()};
     options.startTimeout = wineStartTimeout;
     run_ = std::make_unique<GameRun>(options);
+    // Software OpenGL through Wine on a busy two-core machine makes slow
+    // frames: a key's release and its next press must not fall into one.
+    run_->player().setPauseAfterPress(slowFramePause);
     return *run_;
   }
 
@@ -70,6 +78,34 @@ class WindowsGame : public ::testing::Test {
         << run.game().standardError();
   }
 
+  // %APPDATA%\bramblebeat\settings.ini in the prefix, for whichever user Wine
+  // runs as; empty when there is none.
+  static fs::path settingsFile() {
+    const fs::path users = wine::prefix() / "drive_c/users";
+    for (const auto& user : fs::directory_iterator(users)) {
+      const fs::path file = user.path() / "AppData/Roaming/bramblebeat/settings.ini";
+      if (fs::exists(file)) return file;
+    }
+    return {};
+  }
+
+  static std::size_t filesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+
+  // From the title: O opens Options on the audio offset, a short Right
+  // raises it by one step, Escape closes the panel, which keeps the change.
+  static void raiseAudioOffsetOnOptions(Player& player) {
+    player.press("o");
+    std::this_thread::sleep_for(panelPause);
+    player.press("Right");
+    std::this_thread::sleep_for(panelPause);
+    player.press("Escape");
+    const RgbImage back = player.waitForCanvas(
+        "title-after-options", [](const RgbImage& c) { return titleShown(c, 0); }, screenTimeout);
+    ASSERT_TRUE(titleShown(back, 0)) << "Escape on Options did not bring back the title";
+  }
+
   TempDir scratch_{"bramblebeat-windows"};  // holds only the unpacked zip, and what the game writes
   std::unique_ptr<GameRun> run_;
 };
@@ -77,13 +113,26 @@ class WindowsGame : public ::testing::Test {
 // Started from the folder the zip was unpacked into, so that the assets are
 // found only beside the program and F12's screenshot must go to the working
 // directory, not beside the program.
-TEST_F(WindowsGame, ShowsTheTitleAndMenuAsOnLinuxSavesF12InTheWorkingDirectoryAndClosesCleanly) {
+TEST_F(WindowsGame, ShowsTheTitleAndMenuAsOnLinuxKeepsSettingsInAppDataSavesF12InTheWorkingDirectoryAndClosesCleanly) {
   GameRun& run = start(scratch_.path());
   Player& player = run.player();
   const RgbImage title = run.firstFrame("title-first");
   EXPECT_TRUE(titleShown(title, 0)) << "the first frames do not show the title with Start highlighted";
   EXPECT_EQ(differenceFromGolden(title, "title"), std::nullopt);
   walkTitleMenuAndAbout(player, title);
+
+  // The audio offset raised by a step on Options, twice: the first closing
+  // writes the settings file, the second must replace it.
+  for (const char* kept : {"audio_offset_ms = 1", "audio_offset_ms = 2"}) {
+    SCOPED_TRACE(kept);
+    ASSERT_NO_FATAL_FAILURE(raiseAudioOffsetOnOptions(player));
+    const fs::path file = settingsFile();
+    ASSERT_FALSE(file.empty()) << "no bramblebeat\\settings.ini under the prefix's users' AppData\\Roaming";
+    EXPECT_NE(readFile(file).find(kept), std::string::npos) << file << " holds:\n" << readFile(file);
+    EXPECT_EQ(filesIn(file.parent_path()), 1U) << "a temporary file was left beside " << file;
+  }
+  // The next test starts without it, as from a fresh prefix.
+  fs::remove_all(settingsFile().parent_path());
 
   player.press("F12");
   const fs::path screenshot = scratch_ / "screenshot000.png";
