@@ -35,10 +35,8 @@ constexpr milliseconds slowFramePause{250};
 // Long enough for the panel's slide, short of its value key's repeat.
 constexpr milliseconds panelPause{300};
 constexpr long minimumPerfectOrGood = 145;
-// Lower than on Linux (0.9): through Wine's PulseAudio driver on a busy
-// two-core machine the opening has been found at 0.87, with a short gap in
-// it. Anything but the song correlates near 0.
-constexpr double minimumOpeningCorrelation = 0.8;
+// As on Linux: the opening heard whole.
+constexpr double minimumOpeningCorrelation = 0.9;
 
 SharedServers* const servers = addSharedServers();
 
