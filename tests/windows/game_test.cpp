@@ -19,6 +19,7 @@
 #include "harness/game_run.h"
 #include "harness/golden.h"
 #include "harness/shared_servers.h"
+#include "harness/sheet.h"
 #include "wine.h"
 
 namespace e2e {
@@ -149,6 +150,14 @@ TEST_F(WindowsGame, ShowsTheTitleAndMenuAsOnLinuxKeepsSettingsInAppDataSavesF12I
   const RgbImage title = run.firstFrame("title-first");
   EXPECT_TRUE(titleShown(title, 0)) << "the first frames do not show the title with Start highlighted";
   EXPECT_EQ(differenceFromGolden(title, "title"), std::nullopt);
+  // The window's icon is the hedgehog of the desktop icons, in full colour
+  // (RGFW takes 8 bits a channel).
+  const auto icon = run.x().icon(run.window());
+  ASSERT_TRUE(icon.has_value()) << "the window has no icon";
+  const auto expectedIcon = SpriteSheet::load(checkoutRoot() / "asset/icons/bramblebeat-64.png");
+  ASSERT_TRUE(expectedIcon.has_value());
+  EXPECT_EQ(iconDifference(*icon, *expectedIcon, 0), std::nullopt);
+
   walkTitleMenuAndAbout(player, title);
 
   // The audio offset raised by a step on Options, twice: the first closing
