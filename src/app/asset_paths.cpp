@@ -64,6 +64,13 @@ void reportMissing(const AssetPath& installed, const AssetPath& beside) {
   const char* cwd = GetWorkingDirectory();
   const std::string_view workingDirectory = cwd == nullptr ? "." : cwd;
   const char* separator = workingDirectory.ends_with('/') ? "" : "/";
+  // Where the data is installed beside the program (Windows), that place is named once.
+  if (std::string_view(installed.data()) == std::string_view(beside.data())) {
+    std::fprintf(stderr, "warning: no %s and %s in %.*s%s%s or %s; the game runs without them\n", songFileName,
+                 spriteSheetFileName, static_cast<int>(workingDirectory.size()), workingDirectory.data(), separator,
+                 assetFolder, beside.data());
+    return;
+  }
   std::fprintf(stderr, "warning: no %s and %s in %.*s%s%s, %s or %s; the game runs without them\n", songFileName,
                spriteSheetFileName, static_cast<int>(workingDirectory.size()), workingDirectory.data(), separator,
                assetFolder, installed.data(), beside.data());

@@ -23,10 +23,7 @@ void showWindowIcon() {
     return;
   }
   Image icon = ImageFromImage(game.spriteSheetImage, toRectangle(iconCut));
-  // raylib's SDL back end hands 32-bit pixels to SDL as native-endian words,
-  // which swaps the channels on little-endian machines; 16-bit pixels arrive
-  // intact (the art's alpha is all or nothing, so one alpha bit keeps it).
-  ImageFormat(&icon, PIXELFORMAT_UNCOMPRESSED_R5G5B5A1);
+  ImageFormat(&icon, windowIconPixelFormat());
   SetWindowIcon(icon);
   UnloadImage(icon);
 }

@@ -70,37 +70,6 @@ std::set<std::string> filesUnder(const fs::path& prefix) {
   return files;
 }
 
-// How far the window's icon is from the installed 64-pixel icon: nothing when
-// every pixel matches (transparency exactly, colours within the tolerance).
-std::optional<std::string> iconDifference(const WindowIcon& icon, const SpriteSheet& expected) {
-  if (icon.width != expected.width() || icon.height != expected.height()) {
-    return "the icon is " + std::to_string(icon.width) + " x " + std::to_string(icon.height);
-  }
-  long differing = 0;
-  std::string first;
-  for (int y = 0; y < icon.height; ++y) {
-    for (int x = 0; x < icon.width; ++x) {
-      const std::uint32_t argb = icon.argb[static_cast<std::size_t>(y * icon.width + x)];
-      const int alpha = static_cast<int>(argb >> 24U);
-      const Rgb shown{static_cast<std::uint8_t>(argb >> 16U), static_cast<std::uint8_t>(argb >> 8U),
-                      static_cast<std::uint8_t>(argb)};
-      const Rgb wanted = expected.colour(x, y);
-      bool same = alpha == expected.alpha(x, y);
-      if (same && alpha != 0) {
-        same = std::abs(shown.r - wanted.r) <= iconChannelTolerance &&
-               std::abs(shown.g - wanted.g) <= iconChannelTolerance &&
-               std::abs(shown.b - wanted.b) <= iconChannelTolerance;
-      }
-      if (!same && differing++ == 0) {
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + describe(shown) + " alpha " +
-                std::to_string(alpha) + ", not " + describe(wanted) + " alpha " + std::to_string(expected.alpha(x, y));
-      }
-    }
-  }
-  if (differing == 0) return std::nullopt;
-  return first + "; " + std::to_string(differing) + " pixels differ";
-}
-
 enum class Kind { DebianPackage, CMakeInstall };
 
 std::string kindName(const ::testing::TestParamInfo<Kind>& kind) {
@@ -150,7 +119,7 @@ TEST_P(InstalledGame, StartedElsewhereShowsTheTitleWithTheIconAndClosesWithStatu
   ASSERT_TRUE(icon.has_value()) << "the window has no _NET_WM_ICON";
   const auto installedIcon = SpriteSheet::load(prefix_ / "share/icons/hicolor/64x64/apps/bramblebeat.png");
   ASSERT_TRUE(installedIcon.has_value());
-  EXPECT_EQ(iconDifference(*icon, *installedIcon), std::nullopt);
+  EXPECT_EQ(iconDifference(*icon, *installedIcon, iconChannelTolerance), std::nullopt);
 
   const auto status = run.closeWindow(exitTimeout);
   ASSERT_TRUE(status.has_value()) << "the game still runs after its window was asked to close";

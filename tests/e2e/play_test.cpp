@@ -68,33 +68,8 @@ TEST(ScriptedPlayer, PlaysTheWholeGameFromTitleToQuitHearingTheSongOnlyDuringPla
   EXPECT_TRUE(titleShown(title, 0)) << "the first frames do not show the title with Start highlighted";
   EXPECT_EQ(differenceFromGolden(title, "title"), std::nullopt);
 
-  struct MenuStep {
-    const char* key;
-    int selection;
-    const char* golden;
-  };
-  for (const MenuStep step :
-       {MenuStep{"Down", 1, "title-about-highlighted"}, MenuStep{"Down", 2, "title-quit-highlighted"},
-        MenuStep{"Up", 1, "title-about-highlighted"}}) {
-    SCOPED_TRACE(std::string("after ") + step.key);
-    player.press(step.key);
-    const RgbImage menu = player.waitForCanvas(
-        std::string("menu-") + std::to_string(step.selection),
-        [&](const RgbImage& c) { return titleShown(c, step.selection); }, screenTimeout);
-    EXPECT_TRUE(titleShown(menu, step.selection)) << "the pointer is not beside entry " << step.selection;
-    EXPECT_EQ(differenceFromGolden(menu, step.golden), std::nullopt);
-  }
-
-  // --- About: opens over the menu and closes back to it with Start highlighted.
-  player.press("Return");
-  const RgbImage about = player.waitForCanvas("about", aboutShown, screenTimeout);
-  EXPECT_TRUE(aboutShown(about)) << "Enter on About did not open the panel";
-  EXPECT_EQ(differenceFromGolden(about, "about"), std::nullopt);
-  player.press("Return");
-  const RgbImage back = player.waitForCanvas(
-      "title-after-about", [](const RgbImage& c) { return titleShown(c, 0); }, screenTimeout);
-  EXPECT_TRUE(titleShown(back, 0)) << "closing About did not bring back the menu with Start highlighted";
-  EXPECT_EQ(back, title) << "the menu after About differs from the title's first frames";
+  // --- The menu's pointer and the About panel, as in their reference pictures.
+  walkTitleMenuAndAbout(player, title);
 
   // A while on the title, to listen to it.
   std::this_thread::sleep_for(milliseconds(1500));

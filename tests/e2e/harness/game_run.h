@@ -18,6 +18,9 @@
 
 namespace e2e {
 
+// Software OpenGL on a busy two-core machine: start-up can take seconds.
+inline constexpr std::chrono::milliseconds gameStartTimeout{20000};
+
 class GameRun {
  public:
   struct Options {
@@ -25,11 +28,13 @@ class GameRun {
     const PulseServer* audio = nullptr;  // nullptr: no audio server reachable
     std::filesystem::path workingDirectory = checkoutRoot();
     std::vector<std::pair<std::string, std::string>> extraEnvironment;
-    std::string outputPrefix = "game";                    // names the pictures saved to the output directory
-    std::filesystem::path executable = gameExecutable();  // an installed copy, say
+    std::string outputPrefix = "game";                          // names the pictures saved to the output directory
+    std::filesystem::path executable = gameExecutable();        // an installed copy, say
+    std::vector<std::string> launcher{};                        // put before the executable, e.g. {"wine64"}
+    std::chrono::milliseconds startTimeout = gameStartTimeout;  // until its window shows
   };
 
-  // Starts the game and waits for its window; throws if none appears.
+  // Starts the game and waits for its window (up to options.startTimeout); throws if none appears.
   explicit GameRun(const Options& options);
   ~GameRun();
   GameRun(const GameRun&) = delete;
@@ -59,7 +64,10 @@ class GameRun {
   std::unique_ptr<Player> player_;
 };
 
-// Software OpenGL on a busy two-core machine: start-up can take seconds.
-inline constexpr std::chrono::milliseconds gameStartTimeout{20000};
+// From the title at rest (`title`, its first frames): Down, Down and Up, each
+// showing the menu's pointer at its entry as in its reference picture, then
+// Enter opening About as in its picture and Enter again bringing back the
+// title as it first was. Each difference is recorded as a failure.
+void walkTitleMenuAndAbout(Player& player, const RgbImage& title);
 
 }  // namespace e2e

@@ -213,7 +213,7 @@ void Player::press(const std::string& key) {
   x_.pressKey(key, std::chrono::milliseconds(100));
   // A release followed at once by a press of the same key reads as the key
   // repeating (SDL pairs them by time stamp), and raylib ignores repeats.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::this_thread::sleep_for(pauseAfterPress_);
 }
 
 double Player::PlayStart::estimateAfterEnterMs() const {

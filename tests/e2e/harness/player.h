@@ -123,6 +123,10 @@ class Player {
 
   // Gives the window the keyboard focus and presses `key` (down, a short hold, up).
   void press(const std::string& key);
+  // How long press() waits after a key's release (30 ms unless set): a game
+  // whose frames take longer must see the release before the next press, or
+  // a second press of the same key reads as the key held.
+  void setPauseAfterPress(std::chrono::milliseconds pause) { pauseAfterPress_ = pause; }
 
   struct PlayStart {
     Clock::time_point enterPressed;  // the moment the Enter key went down
@@ -170,6 +174,7 @@ class Player {
   XSession& x_;
   WindowId window_;
   std::string prefix_;
+  std::chrono::milliseconds pauseAfterPress_{30};
 };
 
 // A player's fingers are not slowed down by a busy machine: while timed

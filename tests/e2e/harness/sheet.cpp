@@ -195,4 +195,34 @@ std::optional<std::string> BitmapFont::read(const RgbImage& canvas, int x, int y
   return text;
 }
 
+// How far a window's icon is from `expected` (an icon file): nothing when
+// every pixel matches (transparency exactly, colours within `channelTolerance`).
+std::optional<std::string> iconDifference(const WindowIcon& icon, const SpriteSheet& expected, int channelTolerance) {
+  if (icon.width != expected.width() || icon.height != expected.height()) {
+    return "the icon is " + std::to_string(icon.width) + " x " + std::to_string(icon.height);
+  }
+  long differing = 0;
+  std::string first;
+  for (int y = 0; y < icon.height; ++y) {
+    for (int x = 0; x < icon.width; ++x) {
+      const std::uint32_t argb = icon.argb[static_cast<std::size_t>(y * icon.width + x)];
+      const int alpha = static_cast<int>(argb >> 24U);
+      const Rgb shown{static_cast<std::uint8_t>(argb >> 16U), static_cast<std::uint8_t>(argb >> 8U),
+                      static_cast<std::uint8_t>(argb)};
+      const Rgb wanted = expected.colour(x, y);
+      bool same = alpha == expected.alpha(x, y);
+      if (same && alpha != 0) {
+        same = std::abs(shown.r - wanted.r) <= channelTolerance && std::abs(shown.g - wanted.g) <= channelTolerance &&
+               std::abs(shown.b - wanted.b) <= channelTolerance;
+      }
+      if (!same && differing++ == 0) {
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + describe(shown) + " alpha " +
+                std::to_string(alpha) + ", not " + describe(wanted) + " alpha " + std::to_string(expected.alpha(x, y));
+      }
+    }
+  }
+  if (differing == 0) return std::nullopt;
+  return first + "; " + std::to_string(differing) + " pixels differ";
+}
+
 }  // namespace e2e

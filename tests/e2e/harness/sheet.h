@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/image.h"
+#include "harness/x_session.h"
 
 namespace e2e {
 
@@ -93,5 +94,9 @@ class BitmapFont {
   int height_ = 0;
   std::vector<Glyph> glyphs_;
 };
+
+// How far a window's icon is from `expected` (an icon file): nothing when
+// every pixel matches (transparency exactly, colours within `channelTolerance`).
+std::optional<std::string> iconDifference(const WindowIcon& icon, const SpriteSheet& expected, int channelTolerance);
 
 }  // namespace e2e
