@@ -13,15 +13,18 @@
 // saying why, when Chromium cannot start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/chart.h"
 #include "app/settings.h"
 #include "browser.h"
 #include "harness/game_process.h"
 #include "harness/golden.h"
+#include "harness/heard_lag.h"
 #include "harness/player.h"
 #include "page.h"
 #include "play/music_sync.h"
@@ -425,12 +428,13 @@ TEST_F(PhonePage, TouchesChooseOnTheTitleAndItsPanelsAndAreNotClicks) {
 
 // Every note touched on its lane's half of the picture at its time by the
 // page's clock, to the results, and Return by touch back to the title.
-// Disabled: here (two shared cores, software OpenGL) Chromium's emulated
-// touches reached the page 34 ms after they were sent, on average, and the
-// game judged them 41 ms late where the keys' play is judged about 20 ms
-// late; the play scored under 145 Perfect or Good (130 at a pixel ratio of
-// 1, 49 to 86 at 3). Run it with --gtest_also_run_disabled_tests.
-TEST_F(PhonePage, DISABLED_AWholePlayByTouchReachesTheResults) {
+// Chromium's emulated touches reach the page about 30 ms (two of its frames)
+// after they are sent, where a finger's touch on a phone reaches the page as
+// it lands: the player touches that much early, by the median delay its own
+// touches have taken to reach the page so far (read off the page in the gaps
+// between notes, and first from a few touches in the song's opening), so
+// that the game is judged on what it does with a touch once the page has it.
+TEST_F(PhonePage, AWholePlayByTouchReachesTheResults) {
   box_ = openOnPhone(*browser_, server_->url() + "index.html", phoneWidth, phoneHeight);
   const json frames = browser_->evaluate(
       "new Promise(r => { let n = 0; const t0 = performance.now();"
@@ -439,27 +443,60 @@ TEST_F(PhonePage, DISABLED_AWholePlayByTouchReachesTheResults) {
   std::printf("phone page: %.1f frames a second\n", frames.get<double>() / 2.0);
   const auto start = startByTouch();
   ASSERT_TRUE(start.has_value()) << "touching Start started no song";
-  // The song time at which each touch reached the page, for the record.
+  // The song time at which each touch reached the page.
   browser_->evaluate(
       "window.touchTimes = []; addEventListener('touchstart',"
       " () => touchTimes.push(Module._bramblebeatSongTime()), {capture: true}); true");
+  std::vector<double> sentAt;  // the song time at which each touch was sent
+  const auto deliveryDelays = [&] {
+    const json reached = browser_->evaluate("touchTimes");
+    std::vector<double> delays;
+    for (std::size_t j = 0; j < std::min(reached.size(), sentAt.size()); ++j) {
+      delays.push_back(reached[j].get<double>() - sentAt[j]);
+    }
+    return delays;
+  };
+  // A few touches in the song's opening, where no note is in reach (they are
+  // only whiffs), take the first measure of the delay.
+  constexpr std::size_t openingTouches = 8;
+  for (std::size_t k = 0; k < openingTouches; ++k) {
+    const auto at = e2e::after(*start, 1.0 + 0.5 * static_cast<double>(k));
+    e2e::sleepUntil(at);
+    browser_->touch({onCanvas(box_, 60, 90, nextFinger_++)}, false);
+    sentAt.push_back(e2e::secondsBetween(*start, Clock::now()));
+    e2e::sleepUntil(e2e::after(at, keyHoldSeconds));
+    browser_->touch({}, false);
+    browser_->drain();
+  }
+  ASSERT_LT(1.0 + 0.5 * openingTouches, chartNotes[0].time - 0.5) << "the opening touches would reach the first note";
+  e2e::sleepUntil(e2e::after(*start, 1.0 + 0.5 * openingTouches));
+  const std::vector<double> openingDelays = deliveryDelays();
+  ASSERT_FALSE(openingDelays.empty()) << "no touch reached the page";
+  double lead = e2e::percentileOf(openingDelays, 0.5);  // how early each touch is sent
   double worstLateness = 0;
   for (std::size_t i = 0; i < chartNoteCount; ++i) {
-    const auto target = e2e::after(*start, chartNotes[i].time);
+    const auto target = e2e::after(*start, chartNotes[i].time - lead);
     e2e::sleepUntil(target);
     browser_->touch({onCanvas(box_, chartNotes[i].lane == 0 ? 60 : 180, 90, nextFinger_++)}, false);
+    sentAt.push_back(e2e::secondsBetween(*start, Clock::now()));
     worstLateness = std::max(worstLateness, e2e::secondsBetween(target, Clock::now()));
     e2e::sleepUntil(e2e::after(target, keyHoldSeconds));
     browser_->touch({}, false);
     browser_->drain();
+    if (i + 1 < chartNoteCount &&
+        e2e::secondsBetween(Clock::now(), e2e::after(*start, chartNotes[i + 1].time - lead)) > 0.3) {
+      const std::vector<double> delays = deliveryDelays();
+      if (!delays.empty()) lead = e2e::percentileOf(delays, 0.5);
+    }
   }
   std::printf("touch player: worst lateness of a touch %.1f ms\n", worstLateness * 1000.0);
-  const json reached = browser_->evaluate("touchTimes");
-  if (reached.size() == chartNoteCount) {
-    double sum = 0;
-    for (std::size_t i = 0; i < chartNoteCount; ++i) sum += reached[i].get<double>() - chartNotes[i].time;
-    std::printf("touches reached the page %.1f ms after their notes, on average\n", sum / chartNoteCount * 1000.0);
-  }
+  const std::vector<double> delays = deliveryDelays();
+  ASSERT_EQ(delays.size(), openingTouches + chartNoteCount) << "not every touch reached the page";
+  std::printf(
+      "touches reached the page %.1f ms after they were sent (median; %.1f to %.1f ms), sent %.1f ms early"
+      " at the end\n",
+      e2e::percentileOf(delays, 0.5) * 1000.0, e2e::percentileOf(delays, 0.0) * 1000.0,
+      e2e::percentileOf(delays, 1.0) * 1000.0, lead * 1000.0);
   const double leftOfSong = e2e::songEndSeconds + e2e::leavePlaySeconds - e2e::secondsBetween(*start, Clock::now());
   const RgbImage results = waitForCanvas(*browser_, "phone-results", e2e::resultsShown,
                                          milliseconds(static_cast<long>(leftOfSong * 1000.0) + 10000));
