@@ -14,7 +14,6 @@ namespace {
 constexpr int highlightShift = 2;
 constexpr int cursorGap = 18;
 constexpr int cursorRise = 4;
-constexpr int letterHeight = 8;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void drawMenuEntry(const PlacedText& entry, bool isHighlighted, std::int16_t off
 }
 
 Rectangle entryRow(const PlacedText& entry, int rowHeight, std::int16_t offset) {
-  const float top = slideY(entry.y, offset) + static_cast<float>(letterHeight - rowHeight) / 2.0F;
+  const float top = slideY(entry.y, offset) + (fontSize - static_cast<float>(rowHeight)) / 2.0F;
   return Rectangle{0.0F, top, static_cast<float>(canvasWidth), static_cast<float>(rowHeight)};
 }
 
