@@ -378,12 +378,11 @@ TEST_F(PhonePage, UprightTheTitleTakesTheLargestWholeScale) {
 }
 
 // On its side: 2532 x 1086 device pixels, where the whole scale is 6 (by the
-// height). Disabled: there, at a pixel ratio of 3, the page shows the picture
-// one device pixel wider than 6 x 240 (from x 546 to 1986 where the canvas,
-// the page and the viewport all say 2532 wide at scale 1), so its blocks are
-// not uniform and the title is not recognised; at a pixel ratio of 1 it is
-// exact. Not yet explained.
-TEST_F(PhonePage, DISABLED_OnItsSideTheTitleTakesTheLargestWholeScale) {
+// height). So wide a canvas shows whether positions are drawn with full float
+// precision: with half floats, as a shader of medium precision has on phones
+// and in Chromium, the picture came out a device pixel wider, its blocks
+// uneven from a third of the way across.
+TEST_F(PhonePage, OnItsSideTheTitleTakesTheLargestWholeScale) {
   const CanvasBox across = openOnPhone(*browser_, server_->url() + "index.html", phoneHeight, phoneWidth);
   EXPECT_EQ(across.bufferWidth, phoneHeight * phonePixelRatio);
   EXPECT_EQ(across.bufferHeight, (phoneWidth - controlsHeight) * phonePixelRatio);
