@@ -6,8 +6,10 @@
 // set on Options across a reload, and ends on Quit. In
 // a play, the music held back by a second in a background tab is brought back
 // onto the clock, and a scripted player pressing every chart note at its
-// time, by the game's own clock read from the page, reaches the results with
-// the sound running throughout. On a phone's screen the title takes the
+// time, by the game's own clock read from the page (with the mouse, a pad
+// and the keys), reaches the results with the sound running throughout. A pad
+// seen through the Gamepad API moves the menus and starts the song. On a
+// phone's screen the title takes the
 // largest whole scale, touches choose on the menus and panels and are not
 // clicks, and (where the machine allows) play the whole chart. Skipped,
 // saying why, when Chromium cannot start.
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,10 +223,76 @@ TEST_F(BrowserPage, TheAudioOffsetKeptOnOptionsSurvivesAReload) {
       << "after the reload, Options kept \"" << storedAudioOffset(*browser_) << "\", not 4";
 }
 
+// A pad the page reports through the Gamepad API moves the title's menu by
+// its D-pad and its left stick (once per push, past the dead zone), opens and
+// closes About by its bottom face button, opens Options by its right one and
+// starts the song by Start, also after it was unplugged and plugged in
+// again, as on the desktop. (A pad's buttons do not let a
+// page start its sound, as a key, click or touch does: browsers do not count
+// them as the player's gesture.)
+TEST_F(BrowserPage, APadMovesTheMenusAndStartsTheSong) {
+  ASSERT_TRUE(e2e::titleShown(waitForTitle("pad-title"), 0)) << "the title did not come up";
+  connectStandInPad(*browser_);
+  const auto pushStick = [&](double value) {
+    setPadAxis(*browser_, leftStickY, value);
+    std::this_thread::sleep_for(milliseconds(150));
+    setPadAxis(*browser_, leftStickY, 0.0);
+    std::this_thread::sleep_for(milliseconds(50));
+  };
+  struct MenuStep {
+    const char* what;
+    std::function<void()> move;
+    int selection;
+    const char* golden;
+  };
+  for (const MenuStep& step :
+       {MenuStep{"D-pad down", [&] { pressPad(*browser_, PadButton::DpadDown); }, 1, "title-about-highlighted"},
+        MenuStep{"stick down", [&] { pushStick(0.9); }, 2, "title-quit-highlighted"},
+        MenuStep{"stick up", [&] { pushStick(-0.9); }, 1, "title-about-highlighted"}}) {
+    SCOPED_TRACE(std::string("after ") + step.what);
+    step.move();
+    const RgbImage menu = waitForCanvas(
+        *browser_, std::string("pad-menu-") + std::to_string(step.selection),
+        [&](const RgbImage& c) { return e2e::titleShown(c, step.selection); }, screenTimeout);
+    EXPECT_TRUE(e2e::titleShown(menu, step.selection)) << "the pointer is not beside entry " << step.selection;
+    EXPECT_EQ(e2e::differenceFromGolden(menu, step.golden), std::nullopt);
+  }
+  pressPad(*browser_, PadButton::BottomFace);
+  EXPECT_TRUE(e2e::aboutShown(waitForCanvas(*browser_, "pad-about", e2e::aboutShown, screenTimeout)))
+      << "the bottom face button on About did not open the panel";
+  pressPad(*browser_, PadButton::BottomFace);
+  const auto titleAtStart = [](const RgbImage& c) { return e2e::titleShown(c, 0); };
+  EXPECT_TRUE(e2e::titleShown(waitForCanvas(*browser_, "pad-title-after-about", titleAtStart, screenTimeout), 0))
+      << "the bottom face button did not close About";
+
+  // Options by the right face button, which goes back where Escape does, and
+  // its value changed by the D-pad's right: kept once it closes.
+  pressPad(*browser_, PadButton::RightFace);
+  pressPad(*browser_, PadButton::DpadRight);
+  pressPad(*browser_, PadButton::RightFace);
+  EXPECT_TRUE(e2e::pollUntil(screenTimeout, [&] { return storedAudioOffset(*browser_) == "1"; }))
+      << "the pad's Options, right and back kept \"" << storedAudioOffset(*browser_) << "\", not 1";
+
+  ASSERT_TRUE(e2e::titleShown(waitForCanvas(*browser_, "pad-title-after-options", titleAtStart, screenTimeout), 0))
+      << "the right face button did not close Options";
+  // Unplugged, it is read no more; plugged in again, Start starts the song.
+  disconnectStandInPad(*browser_);
+  pressPad(*browser_, PadButton::DpadDown);
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_TRUE(e2e::titleShown(waitForCanvas(*browser_, "pad-unplugged", titleAtStart, screenTimeout), 0))
+      << "the D-pad of a pad unplugged still moved the menu";
+  connectStandInPad(*browser_);
+  pressPad(*browser_, PadButton::Start);
+  EXPECT_TRUE(e2e::pollUntil(milliseconds(5000), [&] {
+    return browser_->evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0;
+  })) << "Start on the pad started no song";
+}
+
 TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKeptOnIt) {
   ASSERT_TRUE(e2e::titleShown(waitForTitle("play-title"), 0)) << "the title did not come up";
 
   // Enter, the first key, starts the slide into play and the sound.
+  connectStandInPad(*browser_);
   press(*browser_, "Enter");
   const bool playing = e2e::pollUntil(
       milliseconds(5000), [&] { return browser_->evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0; });
@@ -251,8 +320,15 @@ TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKe
   // The game's own tolerance, and a little for the readings' spread.
   EXPECT_NEAR(lagAfter, lagBefore, musicDriftTolerance + 0.01) << "the music was not brought back onto the clock";
 
-  // The first notes with the mouse buttons over the canvas, the rest with the keys.
+  // The first notes with the mouse buttons over the canvas, the next ones
+  // with a pad, every button of each half in turn, the rest with the keys.
   constexpr std::size_t mouseNotes = 20;
+  constexpr std::size_t padNotes = 24;
+  const PadButton padHalves[2][6] = {{PadButton::DpadLeft, PadButton::DpadUp, PadButton::DpadRight, PadButton::DpadDown,
+                                      PadButton::LeftShoulder, PadButton::LeftTrigger},
+                                     {PadButton::BottomFace, PadButton::RightFace, PadButton::LeftFace,
+                                      PadButton::TopFace, PadButton::RightShoulder, PadButton::RightTrigger}};
+  std::size_t padPresses[2] = {0, 0};
   const CanvasBox box = canvasBox(*browser_);
   const int mouseX = box.area.x + box.area.width / 2;
   const int mouseY = box.area.y + box.area.height / 2;
@@ -262,9 +338,14 @@ TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKe
   for (std::size_t i = 0; i < chartNoteCount; ++i) {
     const auto target = e2e::after(*start, chartNotes[i].time);
     e2e::sleepUntil(target);
-    const bool lane0 = chartNotes[i].lane == 0;
+    const int lane = chartNotes[i].lane;
+    const bool lane0 = lane == 0;
+    const bool byPad = i >= mouseNotes && i < mouseNotes + padNotes;
+    const PadButton padButton = padHalves[lane][padPresses[lane] % 6];
     if (i < mouseNotes) {
       browser_->mouseDown(lane0 ? "left" : "right", mouseX, mouseY, false);
+    } else if (byPad) {
+      setPadButton(*browser_, padButton, true, false);
     } else {
       browser_->keyDown(lane0 ? "KeyZ" : "KeyX", false);
     }
@@ -272,6 +353,9 @@ TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKe
     e2e::sleepUntil(e2e::after(target, keyHoldSeconds));
     if (i < mouseNotes) {
       browser_->mouseUp(lane0 ? "left" : "right", mouseX, mouseY, false);
+    } else if (byPad) {
+      setPadButton(*browser_, padButton, false, false);
+      ++padPresses[lane];
     } else {
       browser_->keyUp(lane0 ? "KeyZ" : "KeyX", false);
     }

@@ -1,6 +1,7 @@
 // The game's page as the browser tests see it.
 #include "page.h"
 
+#include <string>
 #include <thread>
 
 #include "harness/game_process.h"
@@ -47,6 +48,57 @@ void press(Browser& browser, const std::string& code) {
   browser.keyDown(code);
   std::this_thread::sleep_for(milliseconds(100));
   browser.keyUp(code);
+  std::this_thread::sleep_for(milliseconds(30));
+}
+
+void connectStandInPad(Browser& browser) {
+  browser.evaluate(
+      "(() => { if (!window.standInPad) {"
+      " const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));"
+      " window.standInPad = {id: 'Stand-in pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',"
+      " timestamp: performance.now(), buttons, axes: [0, 0, 0, 0]};"
+      " Object.defineProperty(navigator, 'getGamepads', {value: () => [window.standInPad, null, null, null]}); }"
+      " standInPad.connected = true; const connected = new Event('gamepadconnected');"
+      " Object.defineProperty(connected, 'gamepad', {value: window.standInPad});"
+      " window.dispatchEvent(connected); return true; })()");
+}
+
+void disconnectStandInPad(Browser& browser) {
+  browser.evaluate(
+      "(() => { standInPad.connected = false; const gone = new Event('gamepaddisconnected');"
+      " Object.defineProperty(gone, 'gamepad', {value: standInPad});"
+      " window.dispatchEvent(gone); return true; })()");
+}
+
+namespace {
+
+void changePad(Browser& browser, const std::string& change, bool wait) {
+  const std::string expression = "(() => { " + change + " standInPad.timestamp = performance.now(); return true; })()";
+  if (wait) {
+    browser.evaluate(expression);
+  } else {
+    browser.post("Runtime.evaluate", {{"expression", expression}});
+  }
+}
+
+}  // namespace
+
+void setPadButton(Browser& browser, PadButton button, bool down, bool wait) {
+  const std::string state = down ? "true" : "false";
+  changePad(browser,
+            "standInPad.buttons[" + std::to_string(static_cast<int>(button)) + "] = {pressed: " + state +
+                ", touched: " + state + ", value: " + (down ? "1" : "0") + "};",
+            wait);
+}
+
+void setPadAxis(Browser& browser, int axis, double value) {
+  changePad(browser, "standInPad.axes[" + std::to_string(axis) + "] = " + std::to_string(value) + ";", true);
+}
+
+void pressPad(Browser& browser, PadButton button) {
+  setPadButton(browser, button, true);
+  std::this_thread::sleep_for(milliseconds(100));
+  setPadButton(browser, button, false);
   std::this_thread::sleep_for(milliseconds(30));
 }
 

@@ -33,6 +33,36 @@ e2e::RgbImage waitForCanvas(Browser& browser, const std::string& what,
 // A key held for 0.1 s, as a finger would.
 void press(Browser& browser, const std::string& code);
 
+// A gamepad stands in on the page, as the Gamepad API shows a pad in its
+// standard layout (no real pad exists here): navigator.getGamepads answers
+// it, and the page hears it connect as when a player's pad first wakes.
+void connectStandInPad(Browser& browser);
+// The stand-in pad unplugged: the page hears it go.
+void disconnectStandInPad(Browser& browser);
+// The standard layout's buttons and the left stick's vertical axis.
+enum class PadButton : int {
+  BottomFace = 0,
+  RightFace = 1,
+  LeftFace = 2,
+  TopFace = 3,
+  LeftShoulder = 4,
+  RightShoulder = 5,
+  LeftTrigger = 6,
+  RightTrigger = 7,
+  Start = 9,
+  DpadUp = 12,
+  DpadDown = 13,
+  DpadLeft = 14,
+  DpadRight = 15,
+};
+inline constexpr int leftStickY = 1;
+// A button of the stand-in pad down or up, an axis at `value` (-1 to 1); with
+// `wait` false, sent without waiting for the page's answer.
+void setPadButton(Browser& browser, PadButton button, bool down, bool wait = true);
+void setPadAxis(Browser& browser, int axis, double value);
+// A button held for 0.1 s, as a thumb would.
+void pressPad(Browser& browser, PadButton button);
+
 // The states of the game's audio contexts ("suspended", "running"), from the
 // raylib build's audio library, which keeps them on the page.
 std::string audioStates(Browser& browser);
