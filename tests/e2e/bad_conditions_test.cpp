@@ -108,7 +108,7 @@ TEST_P(DamagedAssets, TheGameOpensPlaysAndClosesWithStatus0) {
   sleepUntil(after(entered, 3.0));
   ASSERT_TRUE(run.game().running()) << "the game ended in play; standard error:\n" << run.game().standardError();
   const auto playing = player.canvas();
-  ASSERT_TRUE(playing.has_value());
+  ASSERT_TRUE(playing.has_value()) << run.whyNoPicture();
   player.save(*playing, "play");
   EXPECT_NE(*playing, title) << "the screen did not change after Enter";
   if (sheetIntact) {

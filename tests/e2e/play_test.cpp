@@ -87,7 +87,7 @@ TEST(ScriptedPlayer, PlaysTheWholeGameFromTitleToQuitHearingTheSongOnlyDuringPla
   // character on the clear colour, nothing else.
   sleepUntil(after(start.estimate, 0.5));
   const auto empty = player.canvas();
-  ASSERT_TRUE(empty.has_value());
+  ASSERT_TRUE(empty.has_value()) << run.whyNoPicture();
   player.save(*empty, "play-start");
   const GamePictures& pictures = GamePictures::get();
   EXPECT_TRUE(coverage(*empty, pictures.characterFrames.front().picture, 90, 90).complete())

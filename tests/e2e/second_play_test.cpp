@@ -116,7 +116,7 @@ TEST(TwoPlays, NoPressesMissEverythingThenMashingThroughASecondPlayKeepsTheFigur
     const auto moment = after(first.estimate, chartNotes[note].time + 0.2);
     sleepUntil(moment);
     const auto canvas = player.canvas();
-    ASSERT_TRUE(canvas.has_value());
+    ASSERT_TRUE(canvas.has_value()) << "at note " << note << ": " << run.whyNoPicture();
     if (readPopup(*canvas) != "Miss") {
       withoutPopup += " " + std::to_string(note) + " (looked " +
                       std::to_string(secondsBetween(moment, Clock::now()) * 1000) + " ms late)";

@@ -61,6 +61,14 @@ std::optional<Player::PlayStart> GameRun::startPlayFromTitle() {
   return start;
 }
 
+std::string GameRun::whyNoPicture() {
+  const auto ended = game_->waitExit(std::chrono::milliseconds(0));
+  const std::string game =
+      ended ? "the game has ended (" + ended->describe() + "); its standard error:\n" + game_->standardError()
+            : "the game still runs";
+  return "no picture of the window: the X server's last error was " + x_->lastError() + "; " + game;
+}
+
 std::optional<ExitStatus> GameRun::closeWindow(std::chrono::milliseconds timeout) {
   x_->requestClose(window_);
   return game_->waitExit(timeout);

@@ -53,6 +53,10 @@ class GameRun {
   // failure recorded, when the title or the end of its slide was not seen.
   std::optional<Player::PlayStart> startPlayFromTitle();
 
+  // Why the window could not be read: the X server's last error, and
+  // whether the game still runs (if not, how it ended and what it said).
+  std::string whyNoPicture();
+
   // Asks the window to close as a window manager does and waits for the
   // process to end; nothing if it still runs after `timeout`.
   std::optional<ExitStatus> closeWindow(std::chrono::milliseconds timeout);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,11 +20,17 @@ namespace {
 
 // Requests on windows that are going away (the game closing) fail with X
 // errors; Xlib's default handler would end the test process, so they are
-// counted instead and the calls that care check the count.
+// counted instead and the calls that care check the count. The last one is
+// kept in words, for a test to say why a window could not be read.
 int errorCount = 0;
+std::string lastErrorText;
 
-int countError(Display* /*display*/, XErrorEvent* /*event*/) {
+int countError(Display* display, XErrorEvent* event) {
   ++errorCount;
+  char name[128] = "";
+  XGetErrorText(display, event->error_code, name, sizeof name);
+  lastErrorText = std::string(name) + " (request " + std::to_string(event->request_code) + "." +
+                  std::to_string(event->minor_code) + ", resource " + std::to_string(event->resourceid) + ")";
   return 0;
 }
 
@@ -267,6 +274,8 @@ std::optional<RgbImage> capture(Display* display, Drawable drawable, const Rect&
 }
 
 }  // namespace
+
+std::string XSession::lastError() const { return lastErrorText.empty() ? "none" : lastErrorText; }
 
 std::optional<RgbImage> XSession::screenshot(WindowId window) {
   const auto area = geometry(window);

@@ -76,6 +76,8 @@ class XSession {
   // take a fraction of a millisecond, fast enough to catch single frames.
   std::optional<RgbImage> screenshot(WindowId window, const Rect& area);
   RgbImage screenshotScreen();
+  // The last error the X server sent this session, in words; "none" if none yet.
+  std::string lastError() const;
 
   void resize(WindowId window, int width, int height);
   void moveResize(WindowId window, int x, int y, int width, int height);
