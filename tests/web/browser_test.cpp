@@ -9,10 +9,9 @@
 // time, by the game's own clock read from the page (with the mouse, a pad
 // and the keys), reaches the results with the sound running throughout. A pad
 // seen through the Gamepad API moves the menus and starts the song. On a
-// phone's screen the title takes the
-// largest whole scale, touches choose on the menus and panels and are not
-// clicks, and (where the machine allows) play the whole chart. Skipped,
-// saying why, when Chromium cannot start.
+// phone's screen the title takes the largest whole scale, touches choose on
+// the menus and panels and are not clicks, and play the whole chart.
+// Skipped, saying why, when Chromium cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
