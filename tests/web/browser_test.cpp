@@ -282,9 +282,7 @@ TEST_F(BrowserPage, APadMovesTheMenusAndStartsTheSong) {
       << "the D-pad of a pad unplugged still moved the menu";
   connectStandInPad(*browser_);
   pressPad(*browser_, PadButton::Start);
-  EXPECT_TRUE(e2e::pollUntil(milliseconds(5000), [&] {
-    return browser_->evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0;
-  })) << "Start on the pad started no song";
+  EXPECT_TRUE(waitForSongStart(*browser_)) << "Start on the pad started no song";
 }
 
 TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKeptOnIt) {
@@ -293,9 +291,7 @@ TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKe
   // Enter, the first key, starts the slide into play and the sound.
   connectStandInPad(*browser_);
   press(*browser_, "Enter");
-  const bool playing = e2e::pollUntil(
-      milliseconds(5000), [&] { return browser_->evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0; });
-  ASSERT_TRUE(playing) << "no song started after Enter";
+  ASSERT_TRUE(waitForSongStart(*browser_)) << "no song started after Enter";
   const auto start = songStartOnOurClock(*browser_);
   ASSERT_TRUE(start.has_value());
 
@@ -436,9 +432,7 @@ class PhonePage : public BrowserPage {
   // Start by its row: the song's start on our clock.
   std::optional<Clock::time_point> startByTouch() {
     tapAt(110, 124);
-    const bool playing = e2e::pollUntil(
-        milliseconds(5000), [&] { return browser_->evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0; });
-    if (!playing) return std::nullopt;
+    if (!waitForSongStart(*browser_)) return std::nullopt;
     return songStartOnOurClock(*browser_);
   }
 

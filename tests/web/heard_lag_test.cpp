@@ -114,9 +114,7 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
 
   // Enter, the first key, starts the slide into play and the sound.
   press(*browser, "Enter");
-  ASSERT_TRUE(e2e::pollUntil(milliseconds(5000), [&] {
-    return browser->evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0;
-  })) << "no song started after Enter";
+  ASSERT_TRUE(waitForSongStart(*browser)) << "no song started after Enter";
   const auto start = songStartOnOurClock(*browser);
   ASSERT_TRUE(start.has_value());
 

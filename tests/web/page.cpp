@@ -108,6 +108,11 @@ std::string audioStates(Browser& browser) {
   return states.is_string() ? states.get<std::string>() : states.dump();
 }
 
+bool waitForSongStart(Browser& browser) {
+  return e2e::pollUntil(milliseconds(5000),
+                        [&] { return browser.evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0; });
+}
+
 std::optional<Clock::time_point> songStartOnOurClock(Browser& browser) {
   std::optional<Clock::time_point> best;
   double bestTrip = 1e9;

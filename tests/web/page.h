@@ -67,6 +67,9 @@ void pressPad(Browser& browser, PadButton button);
 // raylib build's audio library, which keeps them on the page.
 std::string audioStates(Browser& browser);
 
+// Whether a song starts (its time reaches 0 on the page) within 5 s.
+bool waitForSongStart(Browser& browser);
+
 // Where the test's clock stands when the song's time is 0: the song time read
 // from the page (GetTime, the browser's performance clock), taken as of the
 // middle of the quickest of a few round trips. Nothing while no song runs.
