@@ -23,11 +23,6 @@ function(bramblebeat_web_page target)
   # Only asked when asset/ holds neither file; the folder the page packs them into.
   set_property(SOURCE src/app/asset_paths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
     "BRAMBLEBEAT_DATA_FROM_BINARY=\"asset/\"")
-  # The entry that tells the page when the game ends, and what the page's
-  # scripts may ask the running game (the browser test's clocks).
-  set_property(TARGET ${target} PROPERTY SOURCES src/app/web_main.cpp src/app/web_exports.cpp)
-  # What Emscripten's older C++ library lacks.
-  target_compile_options(bramblebeat_core PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/src/app/web_std_compat.h")
   set(assets "${PROJECT_SOURCE_DIR}/asset/song.ogg" "${PROJECT_SOURCE_DIR}/asset/spritesheet.png")
   target_link_options(${target} PRIVATE
     # The desktop's frame loop runs unchanged: EndDrawing waits for the
@@ -36,7 +31,7 @@ function(bramblebeat_web_page target)
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     # How the game tells the page it has ended.
-    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/app/web_library.js"
+    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/platform/web/web_library.js"
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
     "-sEXPORTED_FUNCTIONS=['_main','_bramblebeatSongTime','_bramblebeatMusicTime','_bramblebeatAudioLatency']"
@@ -44,9 +39,9 @@ function(bramblebeat_web_page target)
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/asset/spritesheet.png@/asset/spritesheet.png")
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRAMBLEBEAT_WEB_PAGE_DIR}"
-    LINK_DEPENDS "${assets};${PROJECT_SOURCE_DIR}/src/app/web_library.js")
+    LINK_DEPENDS "${assets};${PROJECT_SOURCE_DIR}/src/platform/web/web_library.js")
   # emcc's own page needs an HTML minifier that this Emscripten lacks: ours is copied.
-  configure_file(src/app/web_page.html "${BRAMBLEBEAT_WEB_PAGE_DIR}/index.html" COPYONLY)
+  configure_file(src/platform/web/web_page.html "${BRAMBLEBEAT_WEB_PAGE_DIR}/index.html" COPYONLY)
   # The hedgehog of the desktop icons, for the browser's tab.
   configure_file(asset/icons/bramblebeat-32.png "${BRAMBLEBEAT_WEB_PAGE_DIR}/favicon.png" COPYONLY)
 endfunction()

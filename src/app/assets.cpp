@@ -5,22 +5,15 @@
 #include "app/assets.h"
 
 #include "app/asset_paths.h"
-#include "app/canvas.h"
-#include "app/click_track.h"
-#include "app/draw_sprite.h"
-#include "play/game_state.h"
-#include "play/music_sync.h"
+#include "drawing/draw_sprite.h"
+#include "music/click_track.h"
+#include "music/music_sync.h"
+#include "platform/shader_language.h"
+#include "state/canvas.h"
+#include "state/game_state.h"
 
 namespace {
 constexpr Color fontKeyColor{255, 0, 255, 255};
-// The browser build draws with WebGL 2, which takes the GLSL ES texts.
-#ifdef __EMSCRIPTEN__
-constexpr const char* maskSource = maskShaderSourceEs;
-constexpr const char* twoToneSource = twoToneShaderSourceEs;
-#else
-constexpr const char* maskSource = maskShaderSource;
-constexpr const char* twoToneSource = twoToneShaderSource;
-#endif
 }  // namespace
 
 void loadAssets() {
@@ -35,8 +28,8 @@ void loadAssets() {
   game.fontImage = ImageFromImage(game.spriteSheetImage, toRectangle(sheet::fontRegion));
   game.spriteSheet = LoadTextureFromImage(game.spriteSheetImage);
   game.pixelFont = LoadFontFromImage(game.fontImage, fontKeyColor, sheet::fontFirstCharacter);
-  game.maskShader = LoadShaderFromMemory(nullptr, maskSource);
-  game.twoToneShader = LoadShaderFromMemory(nullptr, twoToneSource);
+  game.maskShader = LoadShaderFromMemory(nullptr, shadersInGlslEs() ? maskShaderSourceEs : maskShaderSource);
+  game.twoToneShader = LoadShaderFromMemory(nullptr, shadersInGlslEs() ? twoToneShaderSourceEs : twoToneShaderSource);
   game.canvas = LoadRenderTexture(static_cast<int>(canvasWidth), static_cast<int>(canvasHeight));
   SetTextureFilter(game.canvas.texture, TEXTURE_FILTER_POINT);
 }

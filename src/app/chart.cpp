@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-#include "play/game_state.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 
 ChartAllocator chartAllocator = std::calloc;
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "play/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 constexpr double latencyTraceInterval = 1.0;  // seconds of the clock's time between latency lines

@@ -3,27 +3,20 @@
 #include "app/game_loop.h"
 
 #include <raymath.h>
-#include <algorithm>
 #include <cstdio>
 
 #include "app/assets.h"
-#include "app/canvas.h"
-#include "app/capture.h"
 #include "app/chart.h"
 #include "app/clock_trace.h"
-#include "app/settings_store.h"
+#include "app/frame_step.h"
 #include "app/window_icon.h"
-#include "play/game_state.h"
-#include "play/music_sync.h"
+#include "capture/capture.h"
+#include "music/music_sync.h"
+#include "settings/settings_store.h"
+#include "state/canvas.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 #include "title/options_panel.h"
-
-Rectangle presentationRect(unsigned w, unsigned h) {
-  const unsigned scale = std::min(w / canvasWidth, h / canvasHeight);
-  const unsigned x = (w - canvasWidth * scale) / 2;
-  const unsigned y = (h - canvasHeight * scale) / 2;
-  return Rectangle{static_cast<float>(x), static_cast<float>(y), static_cast<float>(canvasWidth * scale),
-                   static_cast<float>(canvasHeight * scale)};
-}
 
 namespace {
 

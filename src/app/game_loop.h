@@ -8,10 +8,6 @@ inline constexpr int windowWidth = 720;
 inline constexpr int windowHeight = 540;
 inline constexpr const char* windowTitle = "Bramblebeat";
 
-// Where the canvas goes in a window of w x h: the largest whole scale that
-// fits, centred, all in unsigned integers before the conversion to floats.
-Rectangle presentationRect(unsigned w, unsigned h);
-
 // The frame time source: dt is exactly 0 on the first frame, then the difference
 // of two consecutive clock readings.
 class FrameClock {

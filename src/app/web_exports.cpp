@@ -5,7 +5,7 @@
 // believes against what is heard. Read-only; the frame loop never calls them.
 #include <raylib.h>
 
-#include "play/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 constexpr double noSong = -1.0;

@@ -3,9 +3,7 @@
 // so main returns long after the browser called it, when nothing is left to
 // hear its status: the page is told directly.
 #include "app/game_loop.h"
-
-// In src/app/web_library.js: tells the page the game has ended.
-extern "C" void bramblebeatGameEnded(int status);
+#include "platform/web_page.h"
 
 int main() {
   const int status = runGame();

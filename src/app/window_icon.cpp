@@ -3,8 +3,9 @@
 
 #include <raylib.h>
 
-#include "app/draw_sprite.h"
-#include "play/game_state.h"
+#include "drawing/draw_sprite.h"
+#include "platform/window_icon_format.h"
+#include "state/game_state.h"
 
 namespace {
 

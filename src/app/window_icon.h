@@ -5,7 +5,3 @@
 // Gives the open window its icon; nothing when the sheet did not load. Called
 // once at start-up, after the window and the assets exist.
 void showWindowIcon();
-
-// The pixel format raylib's platform back end takes an icon in: one small
-// file per back end (window_icon_format_sdl.cpp, window_icon_format_rgfw.cpp).
-int windowIconPixelFormat();

@@ -2,9 +2,9 @@
 // states) and its drawing at the hit point.
 #include "play/character.h"
 
-#include "app/chart.h"
-#include "app/draw_sprite.h"
+#include "drawing/draw_sprite.h"
 #include "play/judgement.h"
+#include "state/chart.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 
-#include "app/sprite_sheet.h"
-#include "play/game_state.h"
+#include "state/game_state.h"
+#include "state/sprite_sheet.h"
 
 inline constexpr double cueLead = 0.4;  // the character gets ready this early
 

@@ -1,8 +1,8 @@
 // Reading the two buttons once a frame, under the re-press guard and the cutoff.
 #include "play/input.h"
 
-#include "app/actions.h"
-#include "play/game_state.h"
+#include "input/actions.h"
+#include "state/game_state.h"
 
 Press readPress(double t) {
   if (t > pressCutoff || t < game.lastPressTime + repressGuard) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/chart.h"
 #include "play/character.h"
+#include "state/chart.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // error, and the sweep of missed notes.
 #pragma once
 
-#include "play/game_state.h"
 #include "play/input.h"
+#include "state/game_state.h"
 
 inline constexpr double perfectWindow = 1.0 / 60.0;
 inline constexpr double goodWindow = 1.0 / 30.0;

@@ -6,8 +6,9 @@
 #include <array>
 #include <bit>
 
-#include "app/chart.h"
-#include "play/game_state.h"
+#include "platform/std_compat.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -2,13 +2,14 @@
 // the song that hands over to the results.
 #include "play/play_flow.h"
 
+#include "flow/screen_flow.h"
+#include "music/music_sync.h"
 #include "play/character.h"
-#include "play/game_state.h"
 #include "play/input.h"
 #include "play/judgement.h"
-#include "play/music_sync.h"
 #include "play/note_intake.h"
 #include "play/playfield.h"
+#include "state/game_state.h"
 
 void playFrame(double dt, double now) {
   const double t = now - game.songStartTime;

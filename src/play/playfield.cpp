@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/chart.h"
-#include "app/draw_sprite.h"
-#include "play/game_state.h"
+#include "drawing/draw_sprite.h"
+#include "drawing/text.h"
 #include "play/judgement.h"
 #include "play/note_intake.h"
-#include "title/text.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 
 namespace {
 

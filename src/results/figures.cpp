@@ -10,7 +10,8 @@
 #include <limits>
 #include <string_view>
 
-#include "play/game_state.h"
+#include "platform/std_compat.h"
+#include "state/game_state.h"
 
 namespace {
 

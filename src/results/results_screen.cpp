@@ -7,14 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/chart.h"
-#include "app/draw_sprite.h"
-#include "app/menu_actions.h"
-#include "app/sprite_sheet.h"
-#include "play/game_state.h"
+#include "drawing/draw_sprite.h"
+#include "drawing/menu_list.h"
+#include "drawing/text.h"
+#include "flow/screen_flow.h"
+#include "input/menu_actions.h"
 #include "results/figures.h"
-#include "title/menu_list.h"
-#include "title/text.h"
+#include "state/chart.h"
+#include "state/game_state.h"
+#include "state/sprite_sheet.h"
 
 namespace {
 

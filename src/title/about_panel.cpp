@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "app/draw_sprite.h"
-#include "app/menu_actions.h"
-#include "app/sprite_sheet.h"
-#include "play/game_state.h"
-#include "title/menu_list.h"
-#include "title/text.h"
+#include "drawing/draw_sprite.h"
+#include "drawing/menu_list.h"
+#include "drawing/text.h"
+#include "input/menu_actions.h"
+#include "state/game_state.h"
+#include "state/sprite_sheet.h"
 
 namespace {
 

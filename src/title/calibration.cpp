@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <span>
 
-#include "app/draw_sprite.h"
-#include "app/menu_actions.h"
-#include "app/sprite_sheet.h"
-#include "play/game_state.h"
-#include "play/music_sync.h"
+#include "drawing/draw_sprite.h"
+#include "drawing/text.h"
+#include "input/menu_actions.h"
+#include "music/music_sync.h"
+#include "state/game_state.h"
+#include "state/sprite_sheet.h"
 #include "title/calibration_maths.h"
-#include "title/text.h"
 
 namespace {
 

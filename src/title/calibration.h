@@ -7,7 +7,7 @@
 // Enter; Escape leaves at any point. The song does not play meanwhile.
 #pragma once
 
-#include "app/click_track.h"
+#include "music/click_track.h"
 
 inline constexpr int calibrationListenClicks = 4;
 // Taps count from halfway between the last click to listen to and the first to tap on.

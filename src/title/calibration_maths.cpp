@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/settings.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <optional>
 #include <span>
 
-inline constexpr std::size_t calibrationTapCount = 20;     // taps asked for, and the most judged
+#include "state/limits.h"
+
 inline constexpr double calibrationOutlierWindow = 0.120;  // seconds from the median of all taps
 inline constexpr std::size_t calibrationMinKeptTaps = 12;
 inline constexpr double calibrationMaxSpread = 0.030;  // seconds: the kept taps' standard deviation

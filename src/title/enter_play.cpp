@@ -2,8 +2,9 @@
 // rise out through the top of the canvas, then the song starts.
 #include "title/enter_play.h"
 
-#include "app/draw_sprite.h"
-#include "play/game_state.h"
+#include "drawing/draw_sprite.h"
+#include "flow/screen_flow.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/canvas.h"
-#include "app/draw_sprite.h"
-#include "app/menu_actions.h"
-#include "app/settings_store.h"
-#include "app/sprite_sheet.h"
-#include "play/game_state.h"
+#include "drawing/draw_sprite.h"
+#include "drawing/menu_list.h"
+#include "drawing/text.h"
+#include "input/menu_actions.h"
+#include "settings/settings_store.h"
+#include "state/canvas.h"
+#include "state/game_state.h"
+#include "state/sprite_sheet.h"
 #include "title/calibration.h"
-#include "title/menu_list.h"
-#include "title/text.h"
 
 namespace {
 

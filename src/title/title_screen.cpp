@@ -8,14 +8,15 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/draw_sprite.h"
-#include "app/menu_actions.h"
-#include "app/sprite_sheet.h"
+#include "drawing/draw_sprite.h"
+#include "drawing/menu_list.h"
+#include "drawing/text.h"
+#include "flow/screen_flow.h"
+#include "input/menu_actions.h"
+#include "state/sprite_sheet.h"
 #include "title/about_panel.h"
 #include "title/enter_play.h"
-#include "title/menu_list.h"
 #include "title/options_panel.h"
-#include "title/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "play/game_state.h"
+#include "state/game_state.h"
 
 inline constexpr int gameVersion = 1;
 

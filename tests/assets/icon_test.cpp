@@ -9,9 +9,9 @@
 
 #include <raylib.h>
 
-#include "app/sprite_sheet.h"
 #include "icons.h"
 #include "png_io.h"
+#include "state/sprite_sheet.h"
 
 namespace {
 

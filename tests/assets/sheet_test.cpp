@@ -7,8 +7,8 @@
 
 #include <raylib.h>
 
-#include "app/sprite_sheet.h"
 #include "png_io.h"
+#include "state/sprite_sheet.h"
 
 namespace {
 

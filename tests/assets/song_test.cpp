@@ -14,8 +14,8 @@
 
 #include <vorbis/vorbisfile.h>
 
-#include "app/chart.h"
 #include "song.h"
+#include "state/chart.h"
 
 namespace {
 

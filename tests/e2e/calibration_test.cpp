@@ -25,13 +25,13 @@
 #include <thread>
 
 #include "app/clock_trace.h"
-#include "app/settings_file.h"
 #include "harness/audio.h"
 #include "harness/game_run.h"
 #include "harness/heard_lag.h"
 #include "harness/player.h"
 #include "harness/pulse_reference.h"
 #include "harness/shared_servers.h"
+#include "platform/settings_file.h"
 #include "title/calibration.h"
 #include "title/calibration_maths.h"
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/chart.h"
 #include "harness/audio.h"
 #include "harness/game_run.h"
 #include "harness/golden.h"
 #include "harness/player.h"
+#include "state/chart.h"
 
 namespace e2e {
 namespace {

@@ -11,11 +11,11 @@
 #include <random>
 #include <thread>
 
-#include "app/chart.h"
 #include "harness/audio.h"
 #include "harness/game_run.h"
 #include "harness/golden.h"
 #include "harness/player.h"
+#include "state/chart.h"
 
 namespace e2e {
 namespace {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "app/chart.h"
 #include "harness/game_run.h"
 #include "harness/player.h"
+#include "state/chart.h"
 
 namespace e2e {
 namespace {

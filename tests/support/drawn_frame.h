@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "play/game_state.h"
+#include "state/game_state.h"
 #include "support/raylib_stub.h"
 
 inline std::vector<std::string> drawnFrame() {

@@ -12,8 +12,11 @@
 
 #include "app/assets.h"
 #include "app/chart.h"
+#include "app/frame_step.h"
 #include "app/game_loop.h"
-#include "play/game_state.h"
+#include "flow/screen_flow.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 #include "support/raylib_stub.h"
 
 class GameFixture : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include "settings/settings_text.h"
 
 class ScratchConfig {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
+#include "input/actions.h"
 #include "support/raylib_stub.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "app/asset_paths.h"
 #include "app/assets.h"
-#include "play/game_state.h"
+#include "state/game_state.h"
 #include "support/raylib_stub.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/assets.h"
-#include "play/game_state.h"
+#include "state/game_state.h"
 #include "support/raylib_stub.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/click_track.h"
+#include "music/click_track.h"
+#include "settings/settings_text.h"
 #include "support/drawn_frame.h"
 #include "support/game_fixture.h"
 #include "support/music_stream_model.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
 #include "app/game_loop.h"
-#include "app/gif_recording.h"
-#include "play/game_state.h"
+#include "capture/capture.h"
+#include "capture/gif_recording.h"
+#include "state/game_state.h"
 #include "support/gif_file.h"
 #include "support/raylib_stub.h"
 

@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "app/chart.h"
-#include "play/game_state.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 
 namespace {
 

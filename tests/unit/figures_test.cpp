@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "play/game_state.h"
 #include "results/figures.h"
+#include "state/game_state.h"
 
 // Counts the heap requests of this program, so a test can show that formatting makes none.
 namespace {

@@ -9,7 +9,9 @@
 
 #include "app/chart.h"
 #include "app/game_loop.h"
-#include "play/game_state.h"
+#include "state/canvas.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 #include "support/raylib_stub.h"
 #include "support/scratch_config.h"
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "flow/screen_flow.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "play/music_sync.h"
+#include "music/music_sync.h"
 #include "play/play_flow.h"
 #include "support/game_fixture.h"
 #include "support/music_stream_model.h"

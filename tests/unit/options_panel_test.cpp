@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/screen_flow.h"
+#include "settings/settings_text.h"
 #include "support/drawn_frame.h"
 #include "support/game_fixture.h"
 #include "support/scratch_config.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
+#include "input/actions.h"
 #include "play/play_flow.h"
 #include "support/game_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/screen_flow.h"
 #include "support/game_fixture.h"
 
 namespace {

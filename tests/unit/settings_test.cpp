@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/settings_file.h"
-#include "app/settings_store.h"
+#include "platform/settings_file.h"
+#include "settings/settings_store.h"
+#include "settings/settings_text.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/draw_sprite.h"
+#include "drawing/draw_sprite.h"
+#include "drawing/text.h"
 #include "support/game_fixture.h"
-#include "title/text.h"
 
 namespace {
 

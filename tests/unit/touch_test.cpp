@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
-#include "app/canvas.h"
+#include "input/actions.h"
 #include "play/input.h"
 #include "play/play_flow.h"
+#include "state/canvas.h"
 #include "support/game_fixture.h"
 #include "support/scratch_config.h"
 #include "title/calibration.h"

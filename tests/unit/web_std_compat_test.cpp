@@ -2,7 +2,7 @@
 // to_chars of a double (Emscripten's C++ library has none), against the real
 // one here: the results screen's milliseconds are rounded from these digits,
 // so the web must get exactly the desktop's.
-#include "app/web_std_compat.h"
+#include "platform/std_compat.h"
 
 #include <gtest/gtest.h>
 

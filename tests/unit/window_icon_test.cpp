@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/sprite_sheet.h"
 #include "app/window_icon.h"
-#include "play/game_state.h"
+#include "state/game_state.h"
+#include "state/sprite_sheet.h"
 #include "support/raylib_stub.h"
 
 namespace {

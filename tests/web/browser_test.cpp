@@ -21,15 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/chart.h"
-#include "app/settings.h"
 #include "browser.h"
 #include "harness/game_process.h"
 #include "harness/golden.h"
 #include "harness/heard_lag.h"
 #include "harness/player.h"
+#include "music/music_sync.h"
 #include "page.h"
-#include "play/music_sync.h"
+#include "state/chart.h"
+#include "state/settings.h"
 
 namespace web {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/sprite_sheet.h"
 #include "raster.h"
+#include "state/sprite_sheet.h"
 
 namespace font {
 

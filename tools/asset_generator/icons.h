@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/sprite_sheet.h"
 #include "raster.h"
+#include "state/sprite_sheet.h"
 
 namespace icons {
 

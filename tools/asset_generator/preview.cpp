@@ -13,9 +13,9 @@
 
 #include <raylib.h>
 
-#include "app/sprite_sheet.h"
 #include "png_io.h"
 #include "raster.h"
+#include "state/sprite_sheet.h"
 
 namespace {
 

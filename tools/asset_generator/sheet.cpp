@@ -3,11 +3,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/sprite_sheet.h"
 #include "character.h"
 #include "font.h"
 #include "pictures.h"
 #include "sprites.h"
+#include "state/sprite_sheet.h"
 
 namespace sheet_art {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/chart.h"
+#include "state/chart.h"
 #include "synth.h"
 
 namespace song {

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "app/assets.h"
-#include "app/capture.h"
 #include "app/chart.h"
 #include "app/game_loop.h"
-#include "play/game_state.h"
+#include "capture/capture.h"
+#include "flow/screen_flow.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/chart.h"
 #include "play/note_intake.h"
 #include "results/figures.h"
+#include "state/chart.h"
 
 namespace {
 

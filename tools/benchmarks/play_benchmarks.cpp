@@ -14,9 +14,12 @@
 
 #include "allocation_counter.h"
 #include "app/assets.h"
-#include "app/capture.h"
 #include "app/chart.h"
-#include "play/game_state.h"
+#include "app/frame_step.h"
+#include "capture/capture.h"
+#include "flow/screen_flow.h"
+#include "state/chart.h"
+#include "state/game_state.h"
 #include "support/music_stream_model.h"
 #include "support/raylib_stub.h"
 

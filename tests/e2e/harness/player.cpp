@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/chart.h"
-#include "app/sprite_sheet.h"
 #include "harness/game_process.h"
+#include "state/chart.h"
+#include "state/sprite_sheet.h"
 
 namespace e2e {
 

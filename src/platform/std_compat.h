@@ -1,0 +1,67 @@
+// What the browser build's C++ library lacks (Emscripten 3.1.6 ships libc++
+// 13) and the game uses: std::bit_cast, which the compiler's builtin does
+// exactly, and std::to_chars for a double in scientific form, the shortest
+// digits that read back as the same double, which the results figures are
+// rounded from. The files that use either include this; the stand-ins for the
+// missing ones are in namespace std only where the library has none, so on the
+// desktop and Windows it adds nothing.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <type_traits>
+#include <version>
+
+namespace webcompat {
+
+// The longest "%.16e" text of a double, "-d.dddddddddddddddde-ddd", with its zero byte.
+inline constexpr std::size_t scientificCapacity = 32;
+// Seventeen significant digits always read back as the same double.
+inline constexpr int maxFractionDigits = 16;
+
+// to_chars(first, last, value, chars_format::scientific) for a finite value:
+// the fewest significant digits, correctly rounded, that read back as value,
+// written as printf's "%e" writes them ("1.5e+01", "1e-03").
+inline std::to_chars_result shortestScientific(char* first, char* last, double value) {
+  std::array<char, scientificCapacity> text{};
+  int length = 0;
+  for (int precision = 0; precision <= maxFractionDigits; ++precision) {
+    length = std::snprintf(text.data(), text.size(), "%.*e", precision, value);
+    if (std::strtod(text.data(), nullptr) == value) {
+      break;
+    }
+  }
+  if (length < 0 || length > last - first) {
+    return {last, std::errc::value_too_large};
+  }
+  return {std::copy_n(text.data(), length, first), std::errc{}};
+}
+
+}  // namespace webcompat
+
+namespace std {
+
+#ifndef __cpp_lib_bit_cast
+template <class To, class From>
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>) constexpr To
+    bit_cast(const From& from) noexcept {
+  return __builtin_bit_cast(To, from);
+}
+#endif
+
+#ifndef __cpp_lib_to_chars
+// Only the scientific form is asked for.
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format format) {
+  if (format != chars_format::scientific) {
+    return {last, errc::invalid_argument};
+  }
+  return webcompat::shortestScientific(first, last, value);
+}
+#endif
+
+}  // namespace std

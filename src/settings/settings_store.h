@@ -1,0 +1,14 @@
+// Where the player's settings are kept between runs: a file on the desktop
+// (app/settings_file.h), the page's localStorage in a browser. Each platform
+// has its own file behind these two calls; nothing here ever stops the game.
+#pragma once
+
+#include "state/settings.h"
+
+// At start-up: what was kept, each setting that is missing or bad at its
+// default. Whatever cannot be read gives a warning line on standard error.
+Settings loadSettings();
+
+// Keeps `settings` for the next run. A place that cannot be written gives one
+// warning line on standard error, and the settings last for this run only.
+void saveSettings(const Settings& settings);

@@ -1,0 +1,4 @@
+// The one GameState record.
+#include "state/game_state.h"
+
+GameState game{};

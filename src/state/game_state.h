@@ -1,0 +1,180 @@
+// GameState: everything that lives from one frame to the next, in one record,
+// with the enumerations its fields hold. Every layer above reads and writes it;
+// the screens change only through flow/screen_flow.h.
+#pragma once
+
+#include <raylib.h>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "state/action.h"
+#include "state/chart.h"
+#include "state/limits.h"
+#include "state/settings.h"
+
+// Held in three bits: setScreen keeps only the low three bits, so a value
+// outside the five wraps onto one of them instead of leaving the screens.
+enum class ScreenId : std::uint8_t { Play = 0, EnterPlay = 1, Title = 2, LeavePlay = 3, Results = 4 };
+
+// A Miss is the absence of a grade.
+enum class Grade : std::uint8_t { Bad = 0, Good = 1, Perfect = 2 };
+
+// Bit 1 is set exactly for the two judged states.
+enum class ActiveNoteState : std::uint8_t { Incoming = 0, Passed = 1, Struck0 = 2, Struck1 = 3 };
+
+// The lane-1 states are the lane-0 states plus 6, so one table indexed by the
+// value serves both lanes; 6 would be a lane-1 Idle, and there is one Idle.
+enum class CharacterState : std::uint8_t {
+  Idle = 0,
+  Ready0 = 1,
+  Passed0 = 2,
+  Hit0 = 3,
+  Whiff0 = 4,
+  Cross0 = 5,
+  Ready1 = 7,
+  Passed1 = 8,
+  Hit1 = 9,
+  Whiff1 = 10,
+  Cross1 = 11,
+};
+
+// The calibration's steps: Off while the Options panel shows its entries.
+enum class CalibrationPhase : std::uint8_t { Off = 0, Listening = 1, Tapping = 2, Suggested = 3, Uneven = 4 };
+
+struct ActiveNote {
+  double phaseTime;  // song time at which the current phase began
+  float spinPhase;   // starting rotation, fraction of a turn
+  float spinRand;    // sets the spin rate
+  std::uint16_t noteIndex;
+  ActiveNoteState state;
+};
+
+inline constexpr double farPast = -1000000.0;  // "long ago": no press, no pop-up
+
+// A GIF recording is capture's own (capture/gif_recording.h): it makes one and
+// hands over the function that ends it, so this record names no encoder and a
+// build without capture keys links nothing for it.
+class GifRecording;
+struct RecordingRelease {
+  void (*release)(GifRecording*) = nullptr;
+  void operator()(GifRecording* recording) const { release(recording); }
+};
+// OpenGL's glReadPixels, as raylib's loader gives it.
+using ReadPixelsFunction = void (*)(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels);
+
+// The fields keep the order the game has always had, and each group below is
+// contiguous in it. A song time is seconds since songStartTime; `now` is the
+// frame loop's clock, seconds from GetTime.
+struct GameState {
+  // The song and its chart (app/assets.cpp, app/chart.cpp).
+  Music song;                 // the music stream of asset/song.ogg, not looping
+  Note* chart;                // the chart's notes, on the heap, built at start-up
+  std::uint32_t chartLength;  // notes in the chart
+
+  // The play (play/note_intake, play/input, play/judgement, play/playfield).
+  std::uint16_t nextNote;                                  // first chart note not yet taken into activeNotes
+  double songStartTime;                                    // `now` when the song started; song time is measured from it
+  std::uint8_t activeCount;                                // live entries at the front of activeNotes
+  std::optional<Grade> lastJudgement;                      // the latest judgement; none is a Miss
+  double errorStats;                                       // running mean of the hits' timing errors, seconds
+  std::uint32_t badCount;                                  // hits graded Bad
+  std::uint32_t goodCount;                                 // hits graded Good
+  std::uint32_t perfectCount;                              // hits graded Perfect
+  std::uint32_t hitCount;                                  // graded hits: the mean's divisor
+  double lastJudgementTime;                                // song time of the latest judgement (the pop-up's start)
+  double lastPressTime;                                    // song time of the latest accepted press (the guard's start)
+  std::uint16_t missCursor;                                // first chart note neither judged nor swept as missed
+  std::array<ActiveNote, activeNoteCapacity> activeNotes;  // the notes on screen, in no order
+
+  // The character (play/character).
+  double characterStateTime;      // song time at which characterState took its value
+  std::uint16_t cueCursor;        // first chart note whose cue the character has not had
+  CharacterState characterState;  // the animation state
+
+  // Menu and transitions (title/, results/).
+  bool aboutOpen;              // the About panel shows on the title
+  std::uint8_t menuSelection;  // highlighted entry: 0 Start, 1 About, 2 Quit
+  double enterPlayStartTime;   // `now` when Start was chosen
+  double leavePlayStartTime;   // `now` when LeavePlay began
+
+  // The Options panel over the title (title/options_panel).
+  bool optionsOpen;               // the Options panel shows on the title
+  std::uint8_t optionsSelection;  // highlighted entry: 0 Audio offset, 1 Calibrate, 2 Music volume, 3 Return
+  Settings settingsOnOpen;        // the settings when the panel opened: written on closing if they changed
+  Action repeatAction;            // Left or Right, held down on a value; Action::None when none
+  double repeatSince;             // `now` when it went down
+  double repeatNext;              // `now` at which it changes the value again
+
+  // The tap-along calibration on the Options panel (title/calibration).
+  CalibrationPhase calibrationPhase;                          // Off while the panel shows its entries
+  double calibrationStartTime;                                // `now` when the click track started: its clock's zero
+  double calibrationVerdictTime;                              // `now` when the verdict showed
+  std::array<double, calibrationTapCount> calibrationErrors;  // each tap's time less its click's, seconds
+  std::uint8_t calibrationTaps;                               // taps counted, the first of calibrationErrors
+  std::int16_t calibrationLastClick;                          // the click the latest tap went to; -1 for none
+  std::int16_t calibrationSuggestion;                         // the suggested audio offset, ms
+
+  // The player's settings: read at start-up, changed in the Options panel
+  // (settings/settings_store, title/options_panel, title/calibration).
+  Settings settings;
+
+  // Owned assets, loaded at start-up and unloaded at shutdown (app/assets.cpp).
+  Shader twoToneShader;                        // draws text in two tones
+  Image fontImage;                             // the bitmap font cut from the sheet, in CPU memory
+  Shader maskShader;                           // draws a picture's shape in one colour (shadows)
+  Font pixelFont;                              // the bitmap font
+  RenderTexture2D canvas;                      // the 240 x 180 picture every screen draws into
+  Image spriteSheetImage;                      // the sprite sheet in CPU memory (the window icon is cut from it)
+  Texture2D spriteSheet;                       // the sprite sheet on the GPU
+  Music clickTrack;                            // the calibration's click, streamed from clickWave (app/click_track)
+  std::unique_ptr<unsigned char[]> clickWave;  // the click track as a WAV image, made at start-up
+
+  // Screens and the loop (flow/screen_flow.cpp, app/game_loop.cpp).
+  bool songRunning;    // the song plays and the play runs: exactly while screen is Play
+  ScreenId screen;     // the current screen
+  bool quitRequested;  // the menu's Quit: the loop ends after this frame
+
+  // The one text buffer: the title's version label and the results figures
+  // are formatted into it, each drawn before the next is formatted.
+  std::array<char, textBufferSize> textBuffer;
+
+  // Keeping the music on the clock as heard (music/music_sync): the song in a
+  // play, the click track in a calibration.
+  float musicTimePlayed;                  // the stream's position when last read, seconds
+  bool musicMoving;                       // the position has moved since the play began or the last seek
+  double musicLatency;                    // the output latency when last read, seconds
+  double musicLag;                        // the song time less the music's position as heard, when last read, seconds
+  std::optional<double> musicDriftSince;  // song time since which the music has been off the clock
+  double musicDriftSum;                   // sum of the lags since then, the first frame's left out, seconds
+  std::uint32_t musicDriftSamples;        // frames summed
+  double musicNudgeSince;                 // song time at which the current window of small lags began
+  double musicNudgeSum;                   // sum of the lags in it, seconds
+  std::uint32_t musicNudgeSamples;        // frames summed
+  float musicPitchOffset;                 // the music plays at pitch 1 + this while a small drift is taken back
+  std::optional<double> musicSoughtAt;    // song time of a seek that undid a stall, while one more may follow
+
+  // The capture keys (capture/capture).
+  std::unique_ptr<GifRecording, RecordingRelease> recording;  // the GIF being recorded; null when none
+  double recordingStartTime;                                  // `now` when it started
+  ReadPixelsFunction readCanvasPixels;                        // glReadPixels, looked up when a recording starts
+
+  // The clock trace for the end-to-end tests (app/clock_trace), off unless asked for.
+  std::FILE* clockTrace;        // the trace's file; null when off
+  double clockTraceStart;       // the songStartTime or calibrationStartTime last traced
+  double clockTraceNext;        // that clock's time of the next latency line
+  std::uint8_t clockTraceTaps;  // the calibration's taps traced
+
+  // The pads' sticks and the touches, read once a frame (input/actions).
+  std::array<std::int8_t, maxPads> stickHeld;    // each pad's left stick: -1 pushed up, 1 down, 0 at rest
+  std::array<std::int8_t, maxPads> stickPushed;  // the direction each went to this frame; 0 for none
+  std::array<int, maxTouches> touchIds;          // the touches down, by raylib's id
+  std::uint8_t touchIdCount;                     // the first of touchIds in use
+  std::array<Vector2, maxTouches> newTouches;    // where the touches that went down this frame landed, canvas pixels
+  std::uint8_t newTouchCount;                    // the first of newTouches in use
+};
+
+extern GameState game;
