@@ -1,5 +1,5 @@
 // Where the player's settings are kept between runs: a file on the desktop
-// (app/settings_file.h), the page's localStorage in a browser. Each platform
+// (platform/settings_file.h), the page's localStorage in a browser. Each platform
 // has its own file behind these two calls; nothing here ever stops the game.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The desktop's settings store: the settings file, read at start-up and
 // written whole when the settings change, through a new file beside it that
 // is renamed over it, so that a crash or a full disk leaves the old file.
-// Where the file is and how it is written are the system's (app/settings_file.h).
+// Where the file is and how it is written are the system's (platform/settings_file.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
