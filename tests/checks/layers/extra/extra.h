@@ -1,0 +1,4 @@
+// A folder no layer names.
+#pragma once
+
+#include "state/record.h"

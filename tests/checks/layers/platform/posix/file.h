@@ -1,0 +1,4 @@
+// One platform.
+#pragma once
+
+#include "platform/seam.h"

@@ -1,0 +1,4 @@
+// The seam reaching into one platform.
+#pragma once
+
+#include "platform/posix/file.h"

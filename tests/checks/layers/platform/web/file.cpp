@@ -1,0 +1,3 @@
+// One platform reaching into another.
+#include "platform/posix/file.h"
+#include "platform/seam.h"

@@ -1,0 +1,2 @@
+// A screen of its own.
+#pragma once

@@ -1,0 +1,4 @@
+// Two screens that include each other.
+#pragma once
+
+#include "play/playfield.h"
