@@ -1,3 +1,5 @@
+// The bindings table of every action's buttons, asking them in order, and
+// the pads' sticks and the touches read once a frame.
 #include "input/actions.h"
 
 #include <raylib.h>

@@ -1,4 +1,4 @@
-// The actions every menu shares: up, down, confirm and back.
+// The actions every menu shares: up, down and confirm, and the highlight they move.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // absolute path (as the XDG base directory rules say); on Windows
 // %APPDATA%\bramblebeat\settings.ini. It is never left half-written: a new
 // one is written beside it and renamed over it. Each system has its own file
-// behind the calls below (settings_file_posix.cpp, settings_file_windows.cpp).
+// behind the calls below (platform/posix/settings_file.cpp, platform/windows/).
 #pragma once
 
 #include <array>

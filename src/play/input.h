@@ -1,5 +1,6 @@
-// The frame's press, read from the two buttons: Z or the left mouse button
-// for lane 0, X or the right mouse button for lane 1.
+// The frame's press, read from the two lane actions (input/actions.h): Z, the
+// left mouse button, a pad's left half or a touch on the left half for lane 0;
+// X, the right mouse button, a pad's right half or the right half for lane 1.
 #pragma once
 
 #include <cstdint>

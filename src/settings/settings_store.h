@@ -1,6 +1,7 @@
 // Where the player's settings are kept between runs: a file on the desktop
-// (platform/settings_file.h), the page's localStorage in a browser. Each platform
-// has its own file behind these two calls; nothing here ever stops the game.
+// (settings_store_file.cpp, through platform/settings_file.h), the page's
+// localStorage in a browser (settings_store_page.cpp); the table in
+// CMakeLists.txt builds one of the two. Nothing here ever stops the game.
 #pragma once
 
 #include "state/settings.h"

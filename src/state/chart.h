@@ -9,7 +9,7 @@
 
 struct Note {
   double time;        // song time at which the note is to be hit, in seconds
-  std::uint8_t lane;  // 0: Z / left mouse button, 1: X / right mouse button
+  std::uint8_t lane;  // 0: the Lane0 action (Z, left mouse button), 1: Lane1 (X, right mouse button)
 };
 
 inline constexpr std::size_t chartNoteCount = 150;

@@ -1,10 +1,10 @@
 // The tap-along calibration on the Options panel. The click track plays on a
 // clock of its own, put on it exactly as a play puts the song, with the
 // current audio offset; a berry bursts on each click as it should be heard.
-// Four clicks to listen to, then twenty taps with Z, X or a mouse button,
-// each measured against the click it answers; then the verdict: a suggested
-// offset, kept with Z or Enter, or "too uneven", tried again with Z or
-// Enter; Escape leaves at any point. The song does not play meanwhile.
+// Four clicks to listen to, then twenty taps (the Tap action: Z, X, a mouse
+// button, a touch or a pad's lane button), each measured against the click it
+// answers; then the verdict: a suggested offset, kept with Confirm, or "too
+// uneven", tried again with Confirm; Back leaves at any point. The song does not play meanwhile.
 #pragma once
 
 #include "music/click_track.h"

@@ -1,4 +1,4 @@
-// OpenGL 3.3 on the Linux desktop.
+// The Linux desktop's OpenGL 3.3 context takes the GLSL 330 texts.
 #include "platform/shader_language.h"
 
 bool shadersInGlslEs() { return false; }
