@@ -4,7 +4,7 @@
 
 #include "input/actions.h"
 #include "play/character.h"
-#include "play/play_flow.h"
+#include "play/pause.h"
 #include "results/results_screen.h"
 #include "state/game_state.h"
 #include "title/title_screen.h"
@@ -15,7 +15,12 @@ void frameStep(double dt, double now) {
     UpdateMusicStream(game.song);
   }
   if (game.songRunning) {
-    playFrame(dt, now);
+    songStep(dt, now);
+    // Quit on the pause panel: the title shows from the next frame, so that
+    // the key that chose it is not seen by the title's menu too.
+    if (game.screen == ScreenId::Title) {
+      return;
+    }
   } else {
     drawIdleCharacter();
   }

@@ -12,6 +12,7 @@
 #include "app/window_icon.h"
 #include "capture/capture.h"
 #include "music/music_sync.h"
+#include "platform/touch_screen.h"
 #include "settings/settings_store.h"
 #include "state/canvas.h"
 #include "state/chart.h"
@@ -32,6 +33,7 @@ void startUp() {
   game.aboutOpen = false;
   game.menuSelection = 0;
   game.settings = loadSettings();
+  game.touchScreen = deviceHasTouchScreen();
   InitAudioDevice();
   // Before the song's stream is made: its buffer's size is fixed then.
   SetAudioStreamBufferSizeDefault(musicBufferFrames);

@@ -30,6 +30,7 @@ void setScreen(double now, ScreenId screen) {
 void switchScreen(double now, ScreenId screen, bool startSong) {
   setScreen(now, screen);
   game.songRunning = startSong;
+  game.pausePhase = PausePhase::Playing;
   if (!startSong) {
     // Stopping also rewinds, so the next play starts from the beginning.
     StopMusicStream(game.song);

@@ -8,6 +8,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "platform/player_away.h"
 #include "state/canvas.h"
 #include "state/game_state.h"
 
@@ -83,6 +84,8 @@ constexpr std::array<Binding, actionCount> bindings{{
     bind({{key(KEY_LEFT), pad(GAMEPAD_BUTTON_LEFT_FACE_LEFT)}}),      // Left
     bind({{key(KEY_RIGHT), pad(GAMEPAD_BUTTON_LEFT_FACE_RIGHT)}}),    // Right
     bind({{key(KEY_O)}}),                                             // Options
+    bind({{key(KEY_ESCAPE), key(KEY_P), pad(GAMEPAD_BUTTON_MIDDLE_RIGHT), pad(GAMEPAD_BUTTON_MIDDLE_LEFT)}}),  // Pause
+    bind({{key(KEY_ESCAPE), key(KEY_P), pad(GAMEPAD_BUTTON_RIGHT_FACE_RIGHT)}}),                               // Resume
 }};
 
 template <typename Ask>
@@ -208,6 +211,11 @@ void readTouches() {
   }
   game.touchIds = ids;
   game.touchIdCount = count;
+  game.touchScreen = true;  // whatever the platform said, this one has one
+}
+
+bool inside(Vector2 at, Rectangle area) {
+  return at.x >= area.x && at.x < area.x + area.width && at.y >= area.y && at.y < area.y + area.height;
 }
 
 }  // namespace
@@ -217,16 +225,20 @@ bool actionPressed(Action action) { return anyButton(action, wentDown); }
 bool actionHeld(Action action) { return anyButton(action, isDown); }
 
 void readInputFrame() {
+  game.playerAway = playerAway();
   readSticks();
   readTouches();
 }
 
 bool touchedIn(Rectangle area) {
-  for (std::uint8_t i = 0; i < game.newTouchCount; ++i) {
-    const Vector2 at = game.newTouches[i];
-    if (at.x >= area.x && at.x < area.x + area.width && at.y >= area.y && at.y < area.y + area.height) {
-      return true;
-    }
-  }
-  return false;
+  const auto* first = game.newTouches.begin();
+  return std::any_of(first, first + game.newTouchCount, [area](Vector2 at) { return inside(at, area); });
+}
+
+bool takeTouchesIn(Rectangle area) {
+  auto* const first = game.newTouches.begin();
+  auto* const last = std::remove_if(first, first + game.newTouchCount, [area](Vector2 at) { return inside(at, area); });
+  const bool taken = last != first + game.newTouchCount;
+  game.newTouchCount = static_cast<std::uint8_t>(last - first);
+  return taken;
 }

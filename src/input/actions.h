@@ -17,9 +17,13 @@ bool actionPressed(Action action);
 // Whether one of the action's buttons is down now (a held value key repeats).
 bool actionHeld(Action action);
 
-// Once a frame, before anything asks for an action: each connected pad's
-// left stick and the touches that went down, so a stick held past its dead
-// zone and a finger held on the screen count once.
+// Once a frame, before anything asks for an action: whether the player was
+// taken away (the platform's word), each connected pad's left stick and the
+// touches that went down, so a stick held past its dead zone and a finger
+// held on the screen count once.
 void readInputFrame();
 // Whether a touch went down this frame inside `area`, in canvas pixels.
 bool touchedIn(Rectangle area);
+// The same, and those touches are taken: nothing asked after this frame sees
+// them (a touch on the pause mark is no lane press).
+bool takeTouchesIn(Rectangle area);

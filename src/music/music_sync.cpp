@@ -164,7 +164,7 @@ void detachMusicFadeIn() {
   }
 }
 
-void startMusicOnClock(const Music& music, double now) {
+void startMusicOnClock(const Music& music, double now, double from) {
   game.musicTimePlayed = 0.0F;
   game.musicMoving = false;
   game.musicSoughtAt.reset();
@@ -176,8 +176,14 @@ void startMusicOnClock(const Music& music, double now) {
   for (int tries = 0; tries < startSeekTries; ++tries) {
     const auto latency = static_cast<double>(GetAudioDeviceLatency());
     game.musicLatency = latency;
-    // No device, or none that has mixed yet: the music starts at its beginning.
-    if (latency <= 0.0 || !musicLoaded(music)) {
+    if (!musicLoaded(music)) {
+      return;
+    }
+    // No device, or none that has mixed yet: the music starts where the clock stands.
+    if (latency <= 0.0) {
+      if (from > 0.0) {
+        moveMusicTo(music, from);
+      }
       return;
     }
     const double readAt = GetTime();
@@ -187,7 +193,7 @@ void startMusicOnClock(const Music& music, double now) {
     // either can start that far in. An offset that puts the start before the
     // beginning leaves the music there; it is sought back once the clock has
     // come far enough.
-    const double position = latency + audioOffset() + std::max(0.0, readAt - now);
+    const double position = from + latency + audioOffset() + std::max(0.0, readAt - now);
     if (position <= 0.0) {
       return;
     }

@@ -58,11 +58,12 @@ void fadeMusicIn(void* frames, unsigned int frameCount);
 void attachMusicFadeIn();
 void detachMusicFadeIn();
 
-// Called right after `music` is played from its beginning at `now` (the clock's
-// zero: the switch into Play, the start of a calibration): moves it forward by
-// the output latency, so that its first sound is heard when the clock has it
-// due, and starts the watch afresh.
-void startMusicOnClock(const Music& music, double now);
+// Called right after `music` is played at `now`, when its clock stands at
+// `from` (0 at the switch into Play and the start of a calibration; where the
+// song stood, when it goes on after a pause): moves it to `from` and on by the
+// output latency, so that its first sound is heard when the clock has it due,
+// and starts the watch afresh.
+void startMusicOnClock(const Music& music, double now, double from = 0.0);
 
 // Called once per frame while `music` plays, after its stream has been fed,
 // with the clock's time t. Past `stopTime` the caller stops the music in this

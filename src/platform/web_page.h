@@ -9,3 +9,7 @@ extern "C" int bramblebeatReadSetting(const char* key, char* value, int capacity
 extern "C" int bramblebeatStoreSetting(const char* key, const char* value);
 // Tells the page the game has ended, with its exit status.
 extern "C" void bramblebeatGameEnded(int status);
+// 1 when the page has been hidden or lost the focus since the last call, else 0.
+extern "C" int bramblebeatPageWasAway();
+// 1 when the device has a touch screen, else 0.
+extern "C" int bramblebeatHasTouchScreen();

@@ -17,7 +17,9 @@ enum class Action : std::uint8_t {
   Left,     // Left: a value down; a pad's D-pad left
   Right,    // Right: a value up; a pad's D-pad right
   Options,  // O: the title's Options
+  Pause,    // Escape, P; a pad's Start or Back/Select: the play's pause
+  Resume,   // Escape, P; a pad's right face button: back to the play from its pause
 };
 
 // The actions a button can make: all but None.
-inline constexpr std::size_t actionCount = static_cast<std::size_t>(Action::Options);
+inline constexpr std::size_t actionCount = static_cast<std::size_t>(Action::Resume);

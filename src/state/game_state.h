@@ -42,6 +42,10 @@ enum class CharacterState : std::uint8_t {
   Cross1 = 11,
 };
 
+// A running song's pause: Playing, the panel (Paused), or the count before the
+// song goes on (LeadIn). The song time stands still in both of the last two.
+enum class PausePhase : std::uint8_t { Playing = 0, Paused = 1, LeadIn = 2 };
+
 // The calibration's steps: Off while the Options panel shows its entries.
 enum class CalibrationPhase : std::uint8_t { Off = 0, Listening = 1, Tapping = 2, Suggested = 3, Uneven = 4 };
 
@@ -175,6 +179,15 @@ struct GameState {
   std::uint8_t touchIdCount;                     // the first of touchIds in use
   std::array<Vector2, maxTouches> newTouches;    // where the touches that went down this frame landed, canvas pixels
   std::uint8_t newTouchCount;                    // the first of newTouches in use
+  bool touchScreen;  // the device has a touch screen (the platform said so, or a touch came)
+  bool playerAway;   // this frame: the focus went, the window was minimised or the page hidden
+
+  // The pause of a running song (play/pause).
+  PausePhase pausePhase;        // Playing unless the panel or the count shows
+  std::uint8_t pauseSelection;  // highlighted entry: 0 Resume, 1 Retry, 2 Quit
+  double pausedAt;              // `now` of the last frame played: the song time stands at pausedAt - songStartTime
+  double leadInStartTime;       // `now` when Resume was chosen: the count runs from it
+  bool pauseOnPlayStart;        // the player was taken away during the slide: the play opens paused
 };
 
 extern GameState game;

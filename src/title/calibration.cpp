@@ -16,6 +16,7 @@
 #include "state/game_state.h"
 #include "state/sprite_sheet.h"
 #include "title/calibration_maths.h"
+#include "title/options_panel.h"
 
 namespace {
 
@@ -198,6 +199,14 @@ void startCalibration(double now) {
 }
 
 void calibrationStep(double dt, double now) {
+  // Taps after the player was taken away would be judged against clicks
+  // nobody heard: the calibration stops, and Calibrate is offered again.
+  if (clickRuns() && game.playerAway) {
+    stopClick();
+    game.calibrationPhase = CalibrationPhase::Off;
+    game.optionsSelection = static_cast<std::uint8_t>(OptionsEntry::Calibrate);
+    return;
+  }
   if (clickRuns()) {
     runClick(dt, now);
   }

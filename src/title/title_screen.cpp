@@ -13,6 +13,7 @@
 #include "drawing/text.h"
 #include "flow/screen_flow.h"
 #include "input/menu_actions.h"
+#include "state/game_state.h"
 #include "state/sprite_sheet.h"
 #include "title/about_panel.h"
 #include "title/enter_play.h"
@@ -131,6 +132,10 @@ void titleSide(double dt, double now) {
   if (screenAtStart == ScreenId::Title && game.optionsOpen) {
     optionsStep(dt, now);
     return;
+  }
+  // Taken away during the slide: the play opens paused.
+  if (screenAtStart == ScreenId::EnterPlay && game.playerAway) {
+    game.pauseOnPlayStart = true;
   }
   const std::int16_t titleOffset = screenAtStart == ScreenId::EnterPlay ? enterPlayStep(now) : std::int16_t{0};
   titleStep(now, titleOffset, screenAtStart);

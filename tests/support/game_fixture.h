@@ -44,6 +44,17 @@ class GameFixture : public ::testing::Test {
     stub.mouseButtonsPressed.clear();
   }
 
+  // One frame at `now` with whatever input the test put in the stand-in (keys,
+  // buttons, pads, touches); the presses are let go after it.
+  void frameWithInput(double now) {
+    stub.calls.clear();
+    frameStep(clock_.tick(now), now);
+    stub.keysPressed.clear();
+    stub.mouseButtonsPressed.clear();
+    stub.gamepadButtonsPressed.clear();
+    stub.touches.clear();
+  }
+
   // The first chart note after `from` whose time is still to come at song time t.
   static std::size_t firstNoteAfter(std::size_t from, double t) {
     while (from < chartNoteCount && chartNotes[from].time <= t) {

@@ -1,6 +1,6 @@
 // A model of the song's stream and the sound device behind the stand-in's
 // GetMusicTimePlayed, GetAudioDeviceLatency, SeekMusicStream and
-// SetMusicPitch. The device mixes a period at a time, on its own clock, all
+// SetMusicPitch (and Pause/ResumeMusicStream). The device mixes a period at a time, on its own clock, all
 // the time (silence when no music plays); each period is heard
 // `deviceLatency` after it is mixed. The music's position advances by a
 // period times its pitch at each mix; a seek moves it without changing the
@@ -45,6 +45,7 @@ class MusicStreamModel {
       ++pitchChanges;
       pitch_ = pitch;
     };
+    stub.onPauseMusic = [this](bool paused) { paused_ = paused; };
   }
   // The music played from its beginning at `now`; the device's next mix comes
   // `startDelay` later, and what it mixed last is heard when that one begins.
@@ -52,14 +53,16 @@ class MusicStreamModel {
     now_ = now;
     played_ = 0.0;
     pitch_ = 1.0;
+    paused_ = false;
     nextMix_ = now + startDelay;
     lastHeardAt_ = nextMix_ + deviceLatency;
   }
-  // Moves the clock to `now`, mixing every period due by then.
+  // Moves the clock to `now`, mixing every period due by then (silence, the
+  // music standing still, while it is paused).
   void setClock(double now) {
     now_ = now;
     for (; nextMix_ <= now_; nextMix_ += period / deviceRate) {
-      played_ += period * pitch_;
+      played_ += paused_ ? 0.0 : period * pitch_;
       lastHeardAt_ = nextMix_ + deviceLatency + period / deviceRate;
     }
   }
@@ -88,6 +91,7 @@ class MusicStreamModel {
   double now_ = 0.0;
   double played_ = 0.0;
   double pitch_ = 1.0;
+  bool paused_ = false;
   double nextMix_ = 0.0;
   double lastHeardAt_ = 0.0;
 };

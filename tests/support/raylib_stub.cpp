@@ -110,6 +110,8 @@ bool IsMouseButtonDown(int button) {
   return stub.mouseButtonsDown.count(button) != 0;
 }
 
+bool IsWindowFocused() { return stub.windowFocused; }
+bool IsWindowMinimized() { return stub.windowMinimized; }
 bool IsGamepadAvailable(int gamepad) { return stub.gamepadsAvailable.count(gamepad) != 0; }
 bool IsGamepadButtonPressed(int gamepad, int button) {
   record("IsGamepadButtonPressed", {double(gamepad), double(button)});
@@ -333,6 +335,18 @@ void PlayMusicStream(Music music) {
   }
 }
 void StopMusicStream(Music music) { record("StopMusicStream", {double(music.frameCount)}); }
+void PauseMusicStream(Music music) {
+  record("PauseMusicStream", {double(music.frameCount)});
+  if (stub.onPauseMusic) {
+    stub.onPauseMusic(true);
+  }
+}
+void ResumeMusicStream(Music music) {
+  record("ResumeMusicStream", {double(music.frameCount)});
+  if (stub.onPauseMusic) {
+    stub.onPauseMusic(false);
+  }
+}
 void UpdateMusicStream(Music music) { record("UpdateMusicStream", {double(music.frameCount)}); }
 
 void SeekMusicStream(Music music, float position) {

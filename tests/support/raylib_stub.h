@@ -42,6 +42,9 @@ struct RaylibStub {
     float y;
   };
   std::vector<Touch> touches;
+  // The window's focus and minimising, queries as the window size: not recorded.
+  bool windowFocused = true;
+  bool windowMinimized = false;
   int screenWidth = 720;
   int screenHeight = 540;
   // Asked at every WindowShouldClose; by default the window stays open.
@@ -64,6 +67,8 @@ struct RaylibStub {
   std::function<void()> onPlayMusic;
   std::function<void(float position)> onSeekMusic;
   std::function<void(float pitch)> onMusicPitch;
+  // Told of every PauseMusicStream (true) and ResumeMusicStream (false).
+  std::function<void(bool paused)> onPauseMusic;
   // The image LoadMusicStreamFromMemory was last given (raylib streams from it
   // and keeps no copy), with its length in bytes.
   const unsigned char* musicData = nullptr;

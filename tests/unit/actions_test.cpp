@@ -33,6 +33,8 @@ const std::vector<Case> table{
     {Action::Left, {{false, KEY_LEFT}}},
     {Action::Right, {{false, KEY_RIGHT}}},
     {Action::Options, {{false, KEY_O}}},
+    {Action::Pause, {{false, KEY_ESCAPE}, {false, KEY_P}}},
+    {Action::Resume, {{false, KEY_ESCAPE}, {false, KEY_P}}},
 };
 
 std::string poll(const char* name, Source s) { return std::string(name) + " " + std::to_string(s.code); }

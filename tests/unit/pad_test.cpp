@@ -48,6 +48,8 @@ const std::vector<Case> table{
     {Action::Left, {GAMEPAD_BUTTON_LEFT_FACE_LEFT}},
     {Action::Right, {GAMEPAD_BUTTON_LEFT_FACE_RIGHT}},
     {Action::Options, {}},
+    {Action::Pause, {GAMEPAD_BUTTON_MIDDLE_RIGHT, GAMEPAD_BUTTON_MIDDLE_LEFT}},
+    {Action::Resume, {GAMEPAD_BUTTON_RIGHT_FACE_RIGHT}},
 };
 
 class PadTest : public GameFixture {};

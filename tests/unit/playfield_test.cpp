@@ -341,11 +341,12 @@ TEST_F(PlayfieldTest, TheFrameThatEndsTheSongIsDrawnThenStopsTheSong) {
   const auto stop = std::find(names.begin(), names.end(), "StopMusicStream");
   ASSERT_NE(stop, names.end());
   EXPECT_EQ(std::count(names.begin(), names.end(), "StopMusicStream"), 1);
-  // The character, the note and the pop-up all come before the song stops.
+  // The pause's keys (Escape, P) are asked first; the character, the note and
+  // the pop-up all come before the song stops.
   names.erase(stop, names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"UpdateMusicStream", "DrawTextureRec", "DrawTextureRec", "BeginShaderMode",
-                                             "DrawTextEx", "EndShaderMode", "BeginShaderMode", "DrawTextEx",
-                                             "EndShaderMode"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"UpdateMusicStream", "IsKeyPressed", "IsKeyPressed", "DrawTextureRec",
+                                             "DrawTextureRec", "BeginShaderMode", "DrawTextEx", "EndShaderMode",
+                                             "BeginShaderMode", "DrawTextEx", "EndShaderMode"}));
 }
 
 }  // namespace

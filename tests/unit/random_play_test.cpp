@@ -57,7 +57,7 @@ enum class Hands : std::uint8_t {
   Enter,
   UpAndDown,
   JAndK,
-  Escape,
+  OptionsKey,
   LetterA,
   Count,
 };
@@ -296,8 +296,8 @@ class RandomPlayTest : public GameFixture {
       case Hands::JAndK:
         frame(now, {KEY_J, KEY_K});
         break;
-      case Hands::Escape:
-        frame(now, {KEY_ESCAPE});
+      case Hands::OptionsKey:  // Escape pauses the play: the title's O stands for a key that means nothing here
+        frame(now, {KEY_O});
         break;
       case Hands::LetterA:
         frame(now, {KEY_A});

@@ -1,6 +1,26 @@
 // The browser build's calls from the game into its page, linked in with
-// emcc's --js-library: the game's end, and the settings' storage.
+// emcc's --js-library: the game's end, the settings' storage, whether the
+// player was taken away, and whether the device has a touch screen.
 mergeInto(LibraryManager.library, {
+  // Set by the page's events, taken by the game's next frame: a hidden page
+  // runs no frames, so the frame after it must hear that it was away.
+  $pageAway: {wasAway: false},
+  $pageAway__postset: 'document.addEventListener("visibilitychange", function() {' +
+      ' if (document.visibilityState === "hidden") pageAway.wasAway = true; });' +
+      'window.addEventListener("blur", function() { pageAway.wasAway = true; });' +
+      'window.addEventListener("pagehide", function() { pageAway.wasAway = true; });',
+
+  bramblebeatPageWasAway__deps: ['$pageAway'],
+  bramblebeatPageWasAway: function() {
+    const away = pageAway.wasAway || document.visibilityState === 'hidden';
+    pageAway.wasAway = false;
+    return away ? 1 : 0;
+  },
+
+  bramblebeatHasTouchScreen: function() {
+    return navigator.maxTouchPoints > 0 ? 1 : 0;
+  },
+
   // The game has ended (Quit, or the one start-up failure, status 1): the page says so.
   bramblebeatGameEnded: function(status) {
     if (Module['onGameEnded']) Module['onGameEnded'](status);
