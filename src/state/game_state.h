@@ -134,7 +134,7 @@ struct GameState {
   RenderTexture2D canvas;                      // the 240 x 180 picture every screen draws into
   Image spriteSheetImage;                      // the sprite sheet in CPU memory (the window icon is cut from it)
   Texture2D spriteSheet;                       // the sprite sheet on the GPU
-  Music clickTrack;                            // the calibration's click, streamed from clickWave (app/click_track)
+  Music clickTrack;                            // the calibration's click, streamed from clickWave (music/click_track)
   std::unique_ptr<unsigned char[]> clickWave;  // the click track as a WAV image, made at start-up
 
   // Screens and the loop (flow/screen_flow.cpp, app/game_loop.cpp).
