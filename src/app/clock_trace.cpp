@@ -1,5 +1,6 @@
 // The trace of the clock the music is on. Lines, each a word and numbers in seconds:
-//   play <song start on the monotonic clock> <output latency>
+//   play <song start on the monotonic clock> <output latency>, at a play's start and
+//        again when a paused song goes on (the start its clock now runs from)
 //   calibration <the click track's clock zero on the monotonic clock> <output latency>
 //   latency <clock time> <output latency> <heard lag: clock time less the music's position as heard>
 //   tap <clock time of the frame that counted a calibration tap> <the tap's error: its time less its click's>
@@ -91,6 +92,10 @@ void traceClock(double now) {
     return;
   }
   traceTaps(now);
+  // A paused song's clock stands still: nothing to trace until it goes on.
+  if (game.songRunning && game.pausePhase != PausePhase::Playing) {
+    return;
+  }
   const std::optional<TracedClock> clock = tracedClock();
   if (!clock) {
     return;
