@@ -19,6 +19,7 @@ void setScreen(double now, ScreenId screen) {
       break;
     case ScreenId::LeavePlay:
       game.leavePlayStartTime = now;
+      game.timingOpen = false;
       break;
     case ScreenId::Play:
     case ScreenId::EnterPlay:
@@ -54,4 +55,5 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   game.hitCount = 0;
   game.lastJudgementTime = farPast;
   game.missCursor = 0;
+  game.pressErrorCount = 0;
 }

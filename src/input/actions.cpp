@@ -86,6 +86,8 @@ constexpr std::array<Binding, actionCount> bindings{{
     bind({{key(KEY_O)}}),                                             // Options
     bind({{key(KEY_ESCAPE), key(KEY_P), pad(GAMEPAD_BUTTON_MIDDLE_RIGHT), pad(GAMEPAD_BUTTON_MIDDLE_LEFT)}}),  // Pause
     bind({{key(KEY_ESCAPE), key(KEY_P), pad(GAMEPAD_BUTTON_RIGHT_FACE_RIGHT)}}),                               // Resume
+    bind({{key(KEY_T), pad(GAMEPAD_BUTTON_LEFT_FACE_RIGHT)}}),                                                 // Timing
+    bind({{key(KEY_Z), key(KEY_ENTER), pad(GAMEPAD_BUTTON_RIGHT_FACE_DOWN)}}),                                 // Accept
 }};
 
 template <typename Ask>

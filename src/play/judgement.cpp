@@ -26,7 +26,7 @@ Grade gradeFor(double distance, double dt) {
   return Grade::Bad;
 }
 
-void countHit(Grade grade, double error) {
+void countHit(Grade grade, double error, double signedError) {
   switch (grade) {
     case Grade::Perfect:
       ++game.perfectCount;
@@ -39,6 +39,9 @@ void countHit(Grade grade, double error) {
       break;
   }
   game.lastJudgement = grade;
+  if (game.pressErrorCount < game.pressErrors.size()) {
+    game.pressErrors[game.pressErrorCount++] = signedError;
+  }
   ++game.hitCount;
   game.errorStats = game.errorStats + (error - game.errorStats) / static_cast<double>(game.hitCount);
 }
@@ -52,6 +55,8 @@ CharacterState reactionTo(Press press, std::uint8_t lane) {
 }
 
 }  // namespace
+
+double signedError(double t, double dt, double noteTime) { return (t - halfFrame * dt) - noteTime; }
 
 double frameError(double t, double dt, double noteTime) {
   return std::max(std::abs(t - noteTime), std::abs((t - dt) - noteTime));
@@ -72,7 +77,7 @@ void judgePress(double t, double dt, Press press) {
     }
     const bool laneMatches = (note.lane == 0) == lane0Press;
     if (laneMatches) {
-      countHit(gradeFor(distance, dt), frameError(t, dt, note.time));
+      countHit(gradeFor(distance, dt), frameError(t, dt, note.time), signedError(t, dt, note.time));
     } else {
       game.lastJudgement.reset();  // a wrong-lane press is a Miss and counts nothing
     }

@@ -4,12 +4,13 @@
 
 #include "play/input.h"
 #include "state/game_state.h"
+#include "state/timing_windows.h"
 
-inline constexpr double perfectWindow = 1.0 / 60.0;
-inline constexpr double goodWindow = 1.0 / 30.0;
-inline constexpr double badWindow = 1.0 / 15.0;  // also the reach of a press
 // The greater distance from the note to either end of the frame's time span.
 double frameError(double t, double dt, double noteTime);
+// A press against its note as the judgement measures it: the middle of the
+// press's frame less the note's time; positive when late.
+double signedError(double t, double dt, double noteTime);
 
 // Grades every unjudged note in reach of the press, in list order; a wrong-lane
 // press uses the note up as a Miss. The character shows the reaction to the last.

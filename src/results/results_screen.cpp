@@ -13,6 +13,7 @@
 #include "flow/screen_flow.h"
 #include "input/menu_actions.h"
 #include "results/figures.h"
+#include "results/timing_view.h"
 #include "state/chart.h"
 #include "state/game_state.h"
 #include "state/sprite_sheet.h"
@@ -55,6 +56,13 @@ constexpr int errorRow = 74;
 constexpr PlacedText returnText{"Return", 99, 160};
 // The rows below the figures, down to the bottom edge.
 constexpr int returnRowHeight = 16;
+// The timing view's label ends 12 pixels from the right edge, as the title's
+// Options hint does, on that hint's line; a finger opens the view anywhere in
+// the bottom right corner below the figures (there, not Return).
+constexpr const char* timingLabel = "T: Timing";
+constexpr int timingLabelRight = 228;
+constexpr int timingLabelRow = 161;
+constexpr Rectangle timingLabelArea{160.0F, 152.0F, 80.0F, 28.0F};
 
 Vector2 place(std::int16_t offset, int x, int row) { return Vector2{static_cast<float>(x), slideY(row, offset)}; }
 
@@ -83,6 +91,8 @@ void drawResults(std::int16_t offset) {
   }
   drawFigures(offset);
   drawShadowedText(returnText.text, place(offset, returnText.x, returnText.y), highlightColor);
+  const Vector2 size = MeasureTextEx(game.pixelFont, timingLabel, fontSize, fontSpacing);
+  drawShadowedText(timingLabel, place(offset, timingLabelRight - static_cast<int>(size.x), timingLabelRow), textColor);
 }
 
 }  // namespace
@@ -99,6 +109,10 @@ std::int16_t resultsOffsetAt(double elapsed) {
 }
 
 void resultsStep(double now) {
+  if (game.screen == ScreenId::Results && game.timingOpen) {
+    timingViewStep();
+    return;
+  }
   // A key pressed while the panel moves, even in the frame it comes to rest,
   // does not count.
   const bool beganAtRest = game.screen == ScreenId::Results;
@@ -110,10 +124,15 @@ void resultsStep(double now) {
       setScreen(now, ScreenId::Results);
     }
   }
-  const bool returning = beganAtRest && (actionPressed(Action::Confirm) ||
-                                         touchedIn(entryRow(returnText, returnRowHeight, std::int16_t{0})));
+  const bool labelTouched = beganAtRest && touchedIn(timingLabelArea);
+  const bool returning =
+      beganAtRest && (actionPressed(Action::Confirm) ||
+                      (!labelTouched && touchedIn(entryRow(returnText, returnRowHeight, std::int16_t{0}))));
+  const bool timing = beganAtRest && !returning && (labelTouched || actionPressed(Action::Timing));
   drawResults(offset);
   if (returning) {
     setScreen(now, ScreenId::Title);
+  } else if (timing) {
+    game.timingOpen = true;  // from the next frame: this key is not the view's
   }
 }

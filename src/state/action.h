@@ -19,7 +19,9 @@ enum class Action : std::uint8_t {
   Options,  // O: the title's Options
   Pause,    // Escape, P; a pad's Start or Back/Select: the play's pause
   Resume,   // Escape, P; a pad's right face button: back to the play from its pause
+  Timing,   // T; a pad's D-pad right: the results' timing view, opened and closed
+  Accept,   // Z, Enter; a pad's bottom face button: the timing view's offer taken
 };
 
 // The actions a button can make: all but None.
-inline constexpr std::size_t actionCount = static_cast<std::size_t>(Action::Resume);
+inline constexpr std::size_t actionCount = static_cast<std::size_t>(Action::Accept);

@@ -80,18 +80,20 @@ struct GameState {
   std::uint32_t chartLength;  // notes in the chart
 
   // The play (play/note_intake, play/input, play/judgement, play/playfield).
-  std::uint16_t nextNote;                                  // first chart note not yet taken into activeNotes
-  double songStartTime;                                    // `now` when the song started; song time is measured from it
-  std::uint8_t activeCount;                                // live entries at the front of activeNotes
-  std::optional<Grade> lastJudgement;                      // the latest judgement; none is a Miss
-  double errorStats;                                       // running mean of the hits' timing errors, seconds
-  std::uint32_t badCount;                                  // hits graded Bad
-  std::uint32_t goodCount;                                 // hits graded Good
-  std::uint32_t perfectCount;                              // hits graded Perfect
-  std::uint32_t hitCount;                                  // graded hits: the mean's divisor
-  double lastJudgementTime;                                // song time of the latest judgement (the pop-up's start)
-  double lastPressTime;                                    // song time of the latest accepted press (the guard's start)
-  std::uint16_t missCursor;                                // first chart note neither judged nor swept as missed
+  std::uint16_t nextNote;                              // first chart note not yet taken into activeNotes
+  double songStartTime;                                // `now` when the song started; song time is measured from it
+  std::uint8_t activeCount;                            // live entries at the front of activeNotes
+  std::optional<Grade> lastJudgement;                  // the latest judgement; none is a Miss
+  double errorStats;                                   // running mean of the hits' timing errors, seconds
+  std::uint32_t badCount;                              // hits graded Bad
+  std::uint32_t goodCount;                             // hits graded Good
+  std::uint32_t perfectCount;                          // hits graded Perfect
+  std::uint32_t hitCount;                              // graded hits: the mean's divisor
+  double lastJudgementTime;                            // song time of the latest judgement (the pop-up's start)
+  double lastPressTime;                                // song time of the latest accepted press (the guard's start)
+  std::uint16_t missCursor;                            // first chart note neither judged nor swept as missed
+  std::array<double, pressErrorCapacity> pressErrors;  // each graded press's time less its note's, seconds: late > 0
+  std::uint8_t pressErrorCount;                        // the first of pressErrors in use
   std::array<ActiveNote, activeNoteCapacity> activeNotes;  // the notes on screen, in no order
 
   // The character (play/character).
@@ -104,6 +106,7 @@ struct GameState {
   std::uint8_t menuSelection;  // highlighted entry: 0 Start, 1 About, 2 Quit
   double enterPlayStartTime;   // `now` when Start was chosen
   double leavePlayStartTime;   // `now` when LeavePlay began
+  bool timingOpen;             // the timing view shows over the results (results/timing_view)
 
   // The Options panel over the title (title/options_panel).
   bool optionsOpen;               // the Options panel shows on the title
@@ -189,5 +192,7 @@ struct GameState {
   double leadInStartTime;       // `now` when Resume was chosen: the count runs from it
   bool pauseOnPlayStart;        // the player was taken away during the slide: the play opens paused
 };
+
+static_assert(pressErrorCapacity == chartNoteCount, "one press error per chart note");
 
 extern GameState game;

@@ -215,6 +215,10 @@ bool ExportImage(Image image, const char* fileName) {
   return stub.exportSucceeds;
 }
 
+void DrawRectangle(int posX, int posY, int width, int height, Color color) {
+  record("DrawRectangle",
+         {double(posX), double(posY), double(width), double(height), r(color), g(color), b(color), a(color)});
+}
 void DrawCircle(int centerX, int centerY, float radius, Color color) {
   record("DrawCircle", {double(centerX), double(centerY), radius, r(color), g(color), b(color), a(color)});
 }

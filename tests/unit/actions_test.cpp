@@ -35,6 +35,8 @@ const std::vector<Case> table{
     {Action::Options, {{false, KEY_O}}},
     {Action::Pause, {{false, KEY_ESCAPE}, {false, KEY_P}}},
     {Action::Resume, {{false, KEY_ESCAPE}, {false, KEY_P}}},
+    {Action::Timing, {{false, KEY_T}}},
+    {Action::Accept, {{false, KEY_Z}, {false, KEY_ENTER}}},
 };
 
 std::string poll(const char* name, Source s) { return std::string(name) + " " + std::to_string(s.code); }

@@ -96,7 +96,8 @@ TEST_F(GameCycleTest, TitleToPlayToResultsAndBackThenASecondPlay) {
                                           std::to_string(game.badCount),
                                           "0",
                                           shown.size() > 10 ? shown[10] : "",
-                                          "Return"};
+                                          "Return",
+                                          "T: Timing"};
   EXPECT_EQ(shown, expected);
   ASSERT_GT(shown.size(), 10U);
   EXPECT_NE(shown[10], "0.00 ms") << "a perfect player still has frame errors";
@@ -121,7 +122,7 @@ TEST_F(GameCycleTest, TitleToPlayToResultsAndBackThenASecondPlay) {
 
   runUntil(ScreenId::Results);
   const std::vector<std::string> again = faces();
-  ASSERT_EQ(again.size(), 12U);
+  ASSERT_EQ(again.size(), 13U);
   const std::vector<std::string> figures(again.begin() + 6, again.begin() + 11);
   EXPECT_EQ(figures, (std::vector<std::string>{"0", "0", "0", "150", "0.00 ms"}));
 }

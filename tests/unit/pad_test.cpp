@@ -50,6 +50,8 @@ const std::vector<Case> table{
     {Action::Options, {}},
     {Action::Pause, {GAMEPAD_BUTTON_MIDDLE_RIGHT, GAMEPAD_BUTTON_MIDDLE_LEFT}},
     {Action::Resume, {GAMEPAD_BUTTON_RIGHT_FACE_RIGHT}},
+    {Action::Timing, {GAMEPAD_BUTTON_LEFT_FACE_RIGHT}},
+    {Action::Accept, {GAMEPAD_BUTTON_RIGHT_FACE_DOWN}},
 };
 
 class PadTest : public GameFixture {};

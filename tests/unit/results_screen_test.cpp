@@ -128,6 +128,8 @@ TEST_F(ResultsTest, TheScreenDrawsItsPictureTextsAndFiguresInOrder) {
       {"10", 150, 64, Color{200, 200, 200, 255}, true},
       {"-12.35 ms", 150, 74, caption, false},
       {"Return", 99, 160, Color{145, 85, 85, 255}, false},
+      // Ends 12 pixels from the right edge: the stand-in's text is 53 pixels wide.
+      {"T: Timing", 175, 161, caption, false},
   };
   const auto sheetId = double(game.spriteSheet.id);
   const auto fontId = double(game.pixelFont.texture.id);
@@ -217,7 +219,7 @@ TEST_F(ResultsTest, ReturnKeysWaitUntilTheScreenBeganAtRest) {
   EXPECT_EQ(panelTop(), -8);
 
   frame(songEnd + 0.7);
-  EXPECT_EQ(keysAsked(), (std::vector<int>{KEY_Z, KEY_SPACE, KEY_ENTER}));
+  EXPECT_EQ(keysAsked(), (std::vector<int>{KEY_Z, KEY_SPACE, KEY_ENTER, KEY_T})) << "then the timing view's key";
   EXPECT_EQ(game.screen, ScreenId::Results);
 
   frame(songEnd + 0.8, {KEY_SPACE});
@@ -245,7 +247,7 @@ TEST_F(ResultsTest, EachReturnKeyGoesBackToTheTitleAfterDrawingTheScreen) {
     EXPECT_EQ(game.screen, ScreenId::Title);
     EXPECT_FALSE(game.aboutOpen);
     EXPECT_EQ(game.menuSelection, 0);
-    EXPECT_EQ(faceTexts().size(), 12U) << "the whole screen is drawn in the frame of the press";
+    EXPECT_EQ(faceTexts().size(), 13U) << "the whole screen is drawn in the frame of the press";
     EXPECT_EQ(stub.count("PlayMusicStream") + stub.count("StopMusicStream"), 0U);
   }
 }
@@ -260,7 +262,7 @@ TEST_F(ResultsTest, OtherKeysAndTheMouseDoNothing) {
     frame(now, others, buttons);
     EXPECT_EQ(stub.count("IsMouseButtonPressed"), 0U);
     for (const int key : keysAsked()) {
-      EXPECT_TRUE(key == KEY_Z || key == KEY_SPACE || key == KEY_ENTER) << key;
+      EXPECT_TRUE(key == KEY_Z || key == KEY_SPACE || key == KEY_ENTER || key == KEY_T) << key;
     }
   }
   EXPECT_EQ(game.screen, ScreenId::Results);
