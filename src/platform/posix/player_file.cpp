@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace playerfile {
 
@@ -67,21 +68,13 @@ bool writeWhole(int fd, std::string_view text) {
   return true;
 }
 
-}  // namespace
+// What replaceThroughUnnamedFile gives when the system or the file system
+// makes no unnamed files: the caller makes a named one instead.
+constexpr int noUnnamedFiles = -1;
 
-bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
-
-bool pathUnder(std::span<char> path, const char* variable, const char* fallback, const char* folder, const char* file) {
-  const char* base = std::getenv(variable);
-  if (isAbsolute(base)) {
-    return formatPath(path, base, "", folder, file);
-  }
-  const char* home = std::getenv("HOME");
-  return isAbsolute(home) && formatPath(path, home, fallback, folder, file);
-}
-
-int replaceWhole(const char* path, std::string_view text) {
-  makeFolders(path);
+// The new file made with a name from the start (mkstemp): a writer killed
+// before its rename leaves it behind.
+int replaceThroughNamedFile(const char* path, std::string_view text) {
   Path temporary{};
   const int length = std::snprintf(temporary.data(), temporary.size(), "%s.XXXXXX", path);
   if (length < 0 || static_cast<std::size_t>(length) >= temporary.size()) {
@@ -102,6 +95,80 @@ int replaceWhole(const char* path, std::string_view text) {
     unlink(temporary.data());
   }
   return error;
+}
+
+// The new file made without a name (Linux's O_TMPFILE), named only once it is
+// written and flushed, and renamed over the old one straight after: a writer
+// killed while it writes leaves nothing behind, where a named file would stay
+// for good. Naming it goes through /proc/self/fd, as linkat asks of a program
+// without privileges.
+int replaceThroughUnnamedFile([[maybe_unused]] const char* path, [[maybe_unused]] std::string_view text) {
+#ifdef O_TMPFILE
+  Path folder{};
+  const int length = std::snprintf(folder.data(), folder.size(), "%s", path);
+  if (length < 0 || static_cast<std::size_t>(length) >= folder.size()) {
+    return ENAMETOOLONG;
+  }
+  char* const slash = std::strrchr(folder.data(), '/');
+  if (slash == nullptr || slash == folder.data()) {
+    return noUnnamedFiles;
+  }
+  *slash = '\0';
+  const int fd = open(folder.data(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A kernel without O_TMPFILE opens the folder itself, which refuses writing.
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? noUnnamedFiles : errno;
+  }
+  if (!writeWhole(fd, text) || fsync(fd) != 0) {
+    const int error = errno;
+    close(fd);
+    return error;  // the unnamed file goes with its descriptor
+  }
+  // The process's own name for it: a leftover of an earlier process of the
+  // same number, killed between naming and renaming, is replaced.
+  Path named{};
+  Path self{};
+  const int namedLength = std::snprintf(named.data(), named.size(), "%s.%ld.new", path, static_cast<long>(getpid()));
+  std::snprintf(self.data(), self.size(), "/proc/self/fd/%d", fd);
+  if (namedLength < 0 || static_cast<std::size_t>(namedLength) >= named.size()) {
+    close(fd);
+    return ENAMETOOLONG;
+  }
+  unlink(named.data());
+  const bool linked = linkat(AT_FDCWD, self.data(), AT_FDCWD, named.data(), AT_SYMLINK_FOLLOW) == 0;
+  int error = close(fd) == 0 ? 0 : errno;
+  if (!linked) {
+    return noUnnamedFiles;  // no /proc: written again, through a named file
+  }
+  if (error == 0 && std::rename(named.data(), path) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    unlink(named.data());
+  }
+  return error;
+#else
+  return noUnnamedFiles;
+#endif
+}
+
+}  // namespace
+
+bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+bool pathUnder(std::span<char> path, const char* variable, const char* fallback, const char* folder, const char* file) {
+  const char* base = std::getenv(variable);
+  if (isAbsolute(base)) {
+    return formatPath(path, base, "", folder, file);
+  }
+  const char* home = std::getenv("HOME");
+  return isAbsolute(home) && formatPath(path, home, fallback, folder, file);
+}
+
+int replaceWhole(const char* path, std::string_view text) {
+  makeFolders(path);
+  const int error = replaceThroughUnnamedFile(path, text);
+  return error == noUnnamedFiles ? replaceThroughNamedFile(path, text) : error;
 }
 
 int sizeOf(const char* path, std::size_t& size) {

@@ -1,7 +1,8 @@
 // What the files a player owns share on POSIX systems (the settings file, the
 // plays kept): their place under an XDG base directory, read without
-// blocking, and replaced whole through a new file beside them (mkstemp,
-// fsync, rename), so a crash or a full disk leaves the old file as it was.
+// blocking, and replaced whole through a new file beside them (written,
+// fsynced, renamed over the old one), so a crash or a full disk leaves the old
+// file as it was.
 #pragma once
 
 #include <cstddef>
