@@ -32,6 +32,8 @@ function(bramblebeat_web_page target)
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     # How the game tells the page it has ended.
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/platform/web/web_library.js"
+    # The plays kept in the page's localStorage.
+    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/platform/web/records_library.js"
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
     "-sEXPORTED_FUNCTIONS=['_main','_bramblebeatSongTime','_bramblebeatMusicTime','_bramblebeatAudioLatency']"
@@ -39,7 +41,8 @@ function(bramblebeat_web_page target)
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/asset/spritesheet.png@/asset/spritesheet.png")
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRAMBLEBEAT_WEB_PAGE_DIR}"
-    LINK_DEPENDS "${assets};${PROJECT_SOURCE_DIR}/src/platform/web/web_library.js")
+    LINK_DEPENDS
+      "${assets};${PROJECT_SOURCE_DIR}/src/platform/web/web_library.js;${PROJECT_SOURCE_DIR}/src/platform/web/records_library.js")
   # emcc's own page needs an HTML minifier that this Emscripten lacks: ours is copied.
   configure_file(src/platform/web/web_page.html "${BRAMBLEBEAT_WEB_PAGE_DIR}/index.html" COPYONLY)
   # The hedgehog of the desktop icons, for the browser's tab.

@@ -1,0 +1,34 @@
+// The player's plays, kept: every play that reaches the results is kept with
+// the ones before it, the newest maxKeptPlays of them, as text
+// (records/records_text.h) in the place platform/records_place.h gives: a
+// file on the desktop, the page's localStorage in a browser.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// A play as it is kept.
+struct PlayRecord {
+  std::array<char, 21> time;  // ISO 8601 UTC, "2027-01-02T20:18:39Z", zero-terminated
+  std::uint16_t perfect, good, bad, miss;
+  double errorMs;      // the results' error figure as shown (two decimals)
+  double meanErrorMs;  // the mean signed timing error: positive late
+  std::int16_t audioOffsetMs;
+  double outputLatencyMs;
+};
+
+inline constexpr std::size_t maxKeptPlays = 10000;
+
+// True when `a` beats `b`: more Perfect, then more Good, then more Bad, then the smaller error figure
+// (as shown: rounded to hundredths as the results round it).
+bool beats(const PlayRecord& a, const PlayRecord& b);
+// The time now as ISO 8601 UTC, the civil date worked out from std::chrono's count of seconds (the
+// browser's C++ library has no calendar).
+std::array<char, 21> timeNowUtc();
+// Keeps `play` after the plays kept before (the newest 10,000 in all), and returns the best of
+// those kept before it (none when there was none, or none could be read). A damaged line is skipped
+// with one warning line on standard error naming the place and the line; a place that cannot be read
+// or written gives one warning line, and the play is not kept. Never throws, never stops the game.
+std::optional<PlayRecord> keepPlay(const PlayRecord& play);

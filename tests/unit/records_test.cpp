@@ -1,0 +1,504 @@
+// The plays kept: which play beats which, the text form of a play and of its
+// time, where the file lies, and keeping a play in a file with every fault a
+// player's file can have (with the warning lines a player sees), replaced
+// whole. The files live in a scratch folder of the test's own, named by
+// XDG_DATA_HOME or HOME.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/records_place.h"
+#include "records/play_records.h"
+#include "records/records_text.h"
+#include "results/figures.h"
+#include "state/game_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+PlayRecord play(const char* time, std::uint16_t perfect, std::uint16_t good, std::uint16_t bad, std::uint16_t miss,
+                double errorMs, double meanErrorMs = 0.0, std::int16_t audioOffsetMs = 0,
+                double outputLatencyMs = 0.0) {
+  PlayRecord record{};
+  std::snprintf(record.time.data(), record.time.size(), "%s", time);
+  record.perfect = perfect;
+  record.good = good;
+  record.bad = bad;
+  record.miss = miss;
+  record.errorMs = errorMs;
+  record.meanErrorMs = meanErrorMs;
+  record.audioOffsetMs = audioOffsetMs;
+  record.outputLatencyMs = outputLatencyMs;
+  return record;
+}
+
+std::string lineOf(const PlayRecord& record) { return std::string(playLine(record).view()); }
+std::string lineOf(const std::optional<PlayRecord>& record) { return record ? lineOf(*record) : "none"; }
+
+const std::string header = std::string(recordsHeader) + "\n";
+
+TEST(RecordsBestTest, MorePerfectThenGoodThenBadThenTheSmallerErrorFigureBeats) {
+  struct Case {
+    const char* what;
+    PlayRecord a;
+    PlayRecord b;
+    bool aBeatsB;
+    bool bBeatsA;
+  };
+  const char* t = "2027-01-02T20:18:39Z";
+  const std::vector<Case> cases{
+      {"one Perfect more outweighs everything else", play(t, 101, 0, 0, 49, 60.0), play(t, 100, 50, 0, 0, 1.0), true,
+       false},
+      {"the same Perfect: more Good", play(t, 100, 31, 0, 19, 30.0), play(t, 100, 30, 20, 0, 5.0), true, false},
+      {"the same Perfect and Good: more Bad", play(t, 100, 30, 11, 9, 30.0), play(t, 100, 30, 10, 10, 5.0), true,
+       false},
+      {"the same counts: the smaller error figure", play(t, 100, 30, 10, 10, 12.33), play(t, 100, 30, 10, 10, 12.34),
+       true, false},
+      {"the same figure as shown is a tie", play(t, 100, 30, 10, 10, 12.344), play(t, 100, 30, 10, 10, 12.341), false,
+       false},
+      {"shown as the results round: 0.125 is 0.13", play(t, 100, 30, 10, 10, 0.125), play(t, 100, 30, 10, 10, 0.13),
+       false, false},
+      {"the same play does not beat itself", play(t, 150, 0, 0, 0, 3.0), play(t, 150, 0, 0, 0, 3.0), false, false},
+      {"the time and settings play no part", play("2030-05-05T00:00:00Z", 90, 60, 0, 0, 8.0, 4.0, -300, 90.0),
+       play(t, 90, 60, 0, 0, 8.0, -4.0, 300, 10.0), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(beats(c.a, c.b), c.aBeatsB);
+    EXPECT_EQ(beats(c.b, c.a), c.bBeatsA);
+  }
+}
+
+TEST(RecordsTextTest, TheHeaderNamesTheColumnsInTheirOrder) {
+  EXPECT_EQ(recordsHeader,
+            "time\tperfect\tgood\tbad\tmiss\terror_ms\tmean_error_ms\taudio_offset_ms\toutput_latency_ms");
+  EXPECT_TRUE(isRecordsHeader(recordsHeader));
+  EXPECT_TRUE(isRecordsHeader(std::string(recordsHeader) + "\r"));
+  EXPECT_TRUE(isRecordsHeader(std::string(recordsHeader) + "\tgrade\tsong"));  // a newer version's
+  EXPECT_FALSE(isRecordsHeader(std::string(recordsHeader) + "s"));
+  EXPECT_FALSE(isRecordsHeader("time\tperfect\tgood"));
+}
+
+TEST(RecordsTextTest, APlaysLineReadsBackAsWritten) {
+  const PlayRecord written = play("2027-01-02T20:18:39Z", 120, 20, 5, 5, 14.25, -3.5, -120, 21.33);
+  EXPECT_EQ(lineOf(written), "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33\n");
+  const std::string line = lineOf(written);
+  const std::optional<PlayRecord> read = readPlayLine(std::string_view(line).substr(0, line.size() - 1));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(lineOf(*read), line);
+  EXPECT_EQ(std::string(read->time.data()), "2027-01-02T20:18:39Z");
+  EXPECT_EQ(read->perfect, 120);
+  EXPECT_EQ(read->miss, 5);
+  EXPECT_DOUBLE_EQ(read->errorMs, 14.25);
+  EXPECT_DOUBLE_EQ(read->meanErrorMs, -3.5);
+  EXPECT_EQ(read->audioOffsetMs, -120);
+  EXPECT_DOUBLE_EQ(read->outputLatencyMs, 21.33);
+
+  // At every field's widest it still fits its line and reads back.
+  const PlayRecord widest = play("9999-12-31T23:59:59Z", 150, 0, 0, 0, 1e300, -1e300, -1000, 1e300);
+  const std::string wide = lineOf(widest);
+  EXPECT_TRUE(readPlayLine(std::string_view(wide).substr(0, wide.size() - 1))) << wide;
+}
+
+TEST(RecordsTextTest, TheErrorFigureIsWrittenAsTheResultsShowIt) {
+  game = GameState{};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> spread(0.0, 70.0);
+  std::vector<double> values{0.0, 0.005, 0.125, 2.675, 9.995, 12.344, 66.666, 99.995};
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(spread(random));
+  }
+  for (const double value : values) {
+    const std::string line = lineOf(play("2027-01-02T20:18:39Z", 150, 0, 0, 0, value));
+    std::string shown = formatMilliseconds(value);
+    shown.resize(shown.size() - 3);  // " ms"
+    ASSERT_EQ(line.substr(line.find("\t0\t0\t0\t") + 7).substr(0, shown.size() + 1), shown + "\t") << value;
+  }
+}
+
+TEST(RecordsTextTest, ADamagedLineReadsAsNoPlay) {
+  const std::string good = "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33";
+  struct Case {
+    const char* what;
+    std::string line;
+    bool isPlay;
+  };
+  const std::vector<Case> cases{
+      {"good", good, true},
+      {"a Windows line end", good + "\r", true},
+      {"more columns, from a newer version", good + "\tA\t1.5", true},
+      {"whole numbers where decimals may be", "2027-01-02T20:18:39Z\t150\t0\t0\t0\t14\t-3\t0\t21", true},
+      {"a leap day", "2028-02-29T23:59:59Z\t150\t0\t0\t0\t1.00\t0.00\t0\t0.00", true},
+      {"empty", "", false},
+      {"a column short", "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120", false},
+      {"an empty last column", good.substr(0, good.size() - 5), false},
+      {"spaces for tabs", "2027-01-02T20:18:39Z 120 20 5 5 14.25 -3.50 -120 21.33", false},
+      {"the counts add up to 149", "2027-01-02T20:18:39Z\t120\t20\t5\t4\t14.25\t-3.50\t-120\t21.33", false},
+      {"the counts add up to 151", "2027-01-02T20:18:39Z\t120\t20\t5\t6\t14.25\t-3.50\t-120\t21.33", false},
+      {"a count past the notes", "2027-01-02T20:18:39Z\t65686\t0\t0\t0\t14.25\t-3.50\t-120\t21.33", false},
+      {"a negative count", "2027-01-02T20:18:39Z\t-1\t151\t0\t0\t14.25\t-3.50\t-120\t21.33", false},
+      {"a count with a sign", "2027-01-02T20:18:39Z\t+120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33", false},
+      {"no leap day in 2027", "2027-02-29T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33", false},
+      {"the 13th month", "2027-13-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33", false},
+      {"the 24th hour", "2027-01-02T24:00:00Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33", false},
+      {"a time without its zone", "2027-01-02T20:18:39\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33", false},
+      {"a negative error figure", "2027-01-02T20:18:39Z\t120\t20\t5\t5\t-14.25\t-3.50\t-120\t21.33", false},
+      {"an exponent", "2027-01-02T20:18:39Z\t120\t20\t5\t5\t1e3\t-3.50\t-120\t21.33", false},
+      {"nan", "2027-01-02T20:18:39Z\t120\t20\t5\t5\tnan\t-3.50\t-120\t21.33", false},
+      {"a decimal point alone", "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.\t-3.50\t-120\t21.33", false},
+      {"a decimal comma", "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14,25\t-3.50\t-120\t21.33", false},
+      {"an offset past the settings' range", "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-1001\t21.33", false},
+      {"a negative latency", "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t-21.33", false},
+      {"a number too long to be ours",
+       "2027-01-02T20:18:39Z\t120\t20\t5\t5\t" + std::string(40, '1') + "\t-3.50\t-120\t21.33", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(readPlayLine(c.line).has_value(), c.isPlay);
+  }
+}
+
+TEST(RecordsTextTest, TheTimeIsTheCivilDateInUtc) {
+  struct Case {
+    std::int64_t seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00Z"},          {-1, "1969-12-31T23:59:59Z"},
+      {951868799, "2000-02-29T23:59:59Z"},  {1798921119, "2027-01-02T20:18:39Z"},
+      {4107542400, "2100-03-01T00:00:00Z"}, {253402300799, "9999-12-31T23:59:59Z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string(utcTimeText(c.seconds).data()), c.text) << c.seconds;
+  }
+  // And as the C library's calendar has it, across its range.
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::int64_t> moments(-62135596800, 253402300799);  // years 1 to 9999
+  for (int i = 0; i < 100000; ++i) {
+    const std::time_t moment = moments(random);
+    std::tm civil{};
+    ASSERT_NE(gmtime_r(&moment, &civil), nullptr);
+    std::array<char, 80> expected{};
+    std::snprintf(expected.data(), expected.size(), "%04d-%02d-%02dT%02d:%02d:%02dZ", civil.tm_year + 1900,
+                  civil.tm_mon + 1, civil.tm_mday, civil.tm_hour, civil.tm_min, civil.tm_sec);
+    ASSERT_EQ(std::string(utcTimeText(moment).data()), expected.data()) << moment;
+  }
+  // The clock's reading now, to the second it was read in.
+  const std::time_t before = std::time(nullptr);
+  const std::string now = timeNowUtc().data();
+  const std::time_t after = std::time(nullptr);
+  EXPECT_TRUE(now == utcTimeText(before).data() || now == utcTimeText(after).data()) << now;
+}
+
+// A scratch folder, and the environment pointed into it.
+class RecordsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "bramblebeat-records-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    scratch = pattern;
+    saveVariable("XDG_DATA_HOME", savedData);
+    saveVariable("HOME", savedHome);
+    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    setenv("HOME", (scratch / "home").c_str(), 1);
+  }
+
+  void TearDown() override {
+    restoreVariable("XDG_DATA_HOME", savedData);
+    restoreVariable("HOME", savedHome);
+    fs::remove_all(scratch);
+  }
+
+  [[nodiscard]] fs::path filePath() const { return scratch / "data" / "bramblebeat" / "plays.tsv"; }
+
+  void writeFile(const std::string& contents) const {
+    fs::create_directories(filePath().parent_path());
+    std::ofstream(filePath(), std::ios::binary) << contents;
+  }
+
+  [[nodiscard]] std::string readFile() const {
+    std::ifstream in(filePath(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  [[nodiscard]] std::vector<std::string> folderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(filePath().parent_path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // keepPlay, with what it wrote on standard error.
+  static std::optional<PlayRecord> keep(const PlayRecord& record, std::string& err) {
+    testing::internal::CaptureStderr();
+    const std::optional<PlayRecord> best = keepPlay(record);
+    err = testing::internal::GetCapturedStderr();
+    return best;
+  }
+
+  // keepPlay in a child process that cannot write where root could: as
+  // nobody when the test runs as root. The best's line, or "none", and what
+  // it wrote on standard error.
+  [[nodiscard]] std::string keepAsAnotherUser(const PlayRecord& record, std::string& err) const {
+    const fs::path errFile = scratch / "stderr";
+    const fs::path bestFile = scratch / "best";
+    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int bestFd = ::open(bestFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t child = fork();
+    if (child == 0) {
+      constexpr uid_t nobody = 65534;
+      dup2(errFd, STDERR_FILENO);
+      if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        _exit(2);
+      }
+      const std::string best = lineOf(keepPlay(record));
+      _exit(write(bestFd, best.data(), best.size()) == static_cast<ssize_t>(best.size()) ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ::close(errFd);
+    ::close(bestFd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream errIn(errFile);
+    err = {std::istreambuf_iterator<char>(errIn), std::istreambuf_iterator<char>()};
+    std::ifstream bestIn(bestFile);
+    return {std::istreambuf_iterator<char>(bestIn), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path scratch;
+
+ private:
+  static void saveVariable(const char* name, std::optional<std::string>& saved) {
+    const char* value = std::getenv(name);
+    saved = value == nullptr ? std::nullopt : std::optional<std::string>(value);
+  }
+  static void restoreVariable(const char* name, const std::optional<std::string>& saved) {
+    if (saved) {
+      setenv(name, saved->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
+  std::optional<std::string> savedData;
+  std::optional<std::string> savedHome;
+};
+
+TEST_F(RecordsFileTest, TheFileLiesUnderAnAbsoluteXdgDataHomeElseUnderHome) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> data;
+    std::optional<std::string> home;
+    std::optional<std::string> path;  // none: no place for the file
+  };
+  const std::vector<Case> cases{
+      {"XDG_DATA_HOME", "/x/data", "/home/p", "/x/data/bramblebeat/plays.tsv"},
+      {"its trailing slash", "/x/data/", "/home/p", "/x/data/bramblebeat/plays.tsv"},
+      {"a relative XDG_DATA_HOME", "data", "/home/p", "/home/p/.local/share/bramblebeat/plays.tsv"},
+      {"an empty XDG_DATA_HOME", "", "/home/p/", "/home/p/.local/share/bramblebeat/plays.tsv"},
+      {"no XDG_DATA_HOME", std::nullopt, "/home/p", "/home/p/.local/share/bramblebeat/plays.tsv"},
+      {"a relative HOME too", "data", "home", std::nullopt},
+      {"neither", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.data ? setenv("XDG_DATA_HOME", c.data->c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    c.home ? setenv("HOME", c.home->c_str(), 1) : unsetenv("HOME");
+    RecordsPlace place{};
+    ASSERT_EQ(recordsPlace(place), c.path.has_value());
+    if (c.path) {
+      EXPECT_EQ(std::string(place.data()), *c.path);
+    }
+  }
+}
+
+// `count` plays of the chart's, each a line, the first the best of them.
+std::string playLines(std::size_t count, std::size_t from = 0) {
+  std::string lines;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const auto perfect = static_cast<std::uint16_t>(i == 0 ? 150 : 10 + i % 120);
+    lines += lineOf(play(utcTimeText(1798921119 + static_cast<std::int64_t>(i)).data(), perfect, 0, 0,
+                         static_cast<std::uint16_t>(150 - perfect), static_cast<double>(i % 50)));
+  }
+  return lines;
+}
+
+TEST_F(RecordsFileTest, KeepingAPlayInEachFaultOfTheFile) {
+  const std::string file = filePath().string();
+  const PlayRecord newPlay = play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87, 1.25, -20, 15.5);
+  const std::string newLine = lineOf(newPlay);
+  const std::string p1 = lineOf(play("2027-01-01T10:00:00Z", 90, 40, 10, 10, 10.0));
+  const std::string p2 = lineOf(play("2027-01-01T11:00:00Z", 95, 40, 10, 5, 20.0));  // the best
+  const std::string p3 = lineOf(play("2027-01-01T12:00:00Z", 95, 39, 11, 5, 1.0));
+  const std::string newer = "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\tS\t98.5\n";
+  std::string damaged25;
+  std::string warnings25;
+  for (int i = 0; i < 25; ++i) {
+    damaged25 += "garbage\n";
+    if (i < 20) {
+      warnings25 += "warning: " + file + " line " + std::to_string(i + 3) + " is damaged; it is skipped\n";
+    }
+  }
+  const auto crlf = [](const std::string& line) { return line.substr(0, line.size() - 1) + "\r\n"; };
+  const std::string manyPlays = playLines(10001);
+  const std::string newestKept = manyPlays.substr(manyPlays.find('\n', manyPlays.find('\n') + 1) + 1);
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // the file or folder before the play is kept
+    std::string warnings;
+    std::string best;                  // its line, or "none"
+    std::optional<std::string> after;  // the file after; none when it is as it was
+    bool asAnotherUser = false;        // whom root's rights would let write anyway
+  };
+  const std::vector<Case> cases{
+      {"missing: the first play", [] {}, "", "none", header + newLine},
+      {"header only", [&] { writeFile(header); }, "", "none", header + newLine},
+      {"header only, its line end lost", [&] { writeFile(std::string(recordsHeader)); }, "", "none", header + newLine},
+      {"empty", [&] { writeFile(""); }, "", "none", header + newLine},
+      {"plays", [&] { writeFile(header + p1 + p2 + p3); }, "", p2, header + p1 + p2 + p3 + newLine},
+      {"a damaged line: skipped, and kept for the player to mend",
+       [&] { writeFile(header + p1 + "2027-01-01T11:00:00Z\t95\t40\t10\n" + p3); },
+       "warning: " + file + " line 3 is damaged; it is skipped\n", p3,
+       header + p1 + "2027-01-01T11:00:00Z\t95\t40\t10\n" + p3 + newLine},
+      {"many damaged lines: the first twenty named", [&] { writeFile(header + p1 + damaged25); },
+       warnings25 + "warning: " + file + " has 5 more damaged lines; they are skipped\n", p1,
+       header + p1 + damaged25 + newLine},
+      {"a line from a newer version with more columns, kept whole",
+       [&] { writeFile(std::string(recordsHeader) + "\tgrade\tpercent\n" + p1 + newer); }, "",
+       "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\n",
+       std::string(recordsHeader) + "\tgrade\tpercent\n" + p1 + newer + newLine},
+      {"no header: one is put first", [&] { writeFile(p1 + p2); }, "", p2, header + p1 + p2 + newLine},
+      {"Windows line ends, the last cut short",
+       [&] { writeFile(crlf(header) + crlf(p1) + p2.substr(0, p2.size() - 1)); }, "", p2,
+       crlf(header) + crlf(p1) + p2 + newLine},
+      {"blank lines pass without a word", [&] { writeFile(header + "\n" + p1 + "\r\n"); }, "", p1,
+       header + "\n" + p1 + "\r\n" + newLine},
+      {"10,000 plays and one: the newest 10,000 kept, the best of all given", [&] { writeFile(header + manyPlays); },
+       "", manyPlays.substr(0, manyPlays.find('\n') + 1), header + newestKept + newLine},
+      {"the file is a folder", [&] { fs::create_directories(filePath() / "inside"); },
+       "warning: cannot read " + file + " (Is a directory); the play is not kept\n", "none", std::nullopt},
+      {"the data folder is a file", [&] { std::ofstream(scratch / "data") << p1; },
+       "warning: cannot read " + file + " (Not a directory); the play is not kept\n", "none", std::nullopt},
+      {"too long to be the game's",
+       [&] {
+         writeFile(header + p1);
+         fs::resize_file(filePath(), maxRecordsSize + 1);
+       },
+       "warning: " + file + " is longer than 16777216 bytes, no plays of the game's; the play is not kept\n", "none",
+       std::nullopt},
+      {"an unwritable folder: the best is still given",
+       [&] {
+         writeFile(header + p1 + p2);
+         fs::permissions(scratch, fs::perms(0755));
+         fs::permissions(scratch / "data", fs::perms(0755));
+         fs::permissions(filePath(), fs::perms(0644));
+         fs::permissions(filePath().parent_path(), fs::perms(0555));
+       },
+       "warning: cannot write " + file + " (Permission denied); the play is not kept\n", p2, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (fs::exists(filePath().parent_path())) {
+      fs::permissions(filePath().parent_path(), fs::perms(0700));
+    }
+    fs::remove_all(scratch / "data");
+    c.make();
+    const std::string before = fs::is_regular_file(filePath()) ? readFile() : "";
+    std::string err;
+    const std::string best = c.asAnotherUser ? keepAsAnotherUser(newPlay, err) : lineOf(keep(newPlay, err));
+    EXPECT_EQ(err, c.warnings);
+    EXPECT_EQ(best, c.best);
+    const std::string now = fs::is_regular_file(filePath()) ? readFile() : "";
+    EXPECT_EQ(now, c.after ? *c.after : before);
+    if (fs::is_directory(filePath().parent_path()) && !fs::is_directory(filePath())) {
+      EXPECT_EQ(folderNames(), std::vector<std::string>{"plays.tsv"});  // no new file left beside it
+    }
+  }
+  fs::permissions(filePath().parent_path(), fs::perms(0700));
+}
+
+TEST_F(RecordsFileTest, NoPlaceGivesOneWarning) {
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  std::string err;
+  EXPECT_FALSE(keep(play("2027-03-04T05:06:07Z", 150, 0, 0, 0, 1.0), err));
+  EXPECT_EQ(err,
+            "warning: no folder for the plays: neither XDG_DATA_HOME nor HOME is an absolute path; "
+            "the play is not kept\n");
+}
+
+TEST_F(RecordsFileTest, APlayThatWouldReadBackDamagedIsNotKept) {
+  writeFile(header);
+  std::string err;
+  EXPECT_FALSE(keep(play("2027-03-04T05:06:07Z", 100, 30, 10, 9, 1.0), err));
+  EXPECT_EQ(err,
+            "warning: the play \"2027-03-04T05:06:07Z\t100\t30\t10\t9\t1.00\t0.00\t0\t0.00\" would read back "
+            "damaged; it is not kept\n");
+  EXPECT_EQ(readFile(), header);
+}
+
+TEST_F(RecordsFileTest, EachPlayIsKeptAfterTheOthersAndTheNewestTenThousandStay) {
+  const std::string many = playLines(maxKeptPlays - 1);
+  writeFile(header + many);
+  std::string err;
+  // The 10,000th play: nothing goes yet.
+  const PlayRecord first = play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87);
+  ASSERT_TRUE(keep(first, err));
+  EXPECT_EQ(readFile(), header + many + lineOf(first));
+  // The next: the oldest goes.
+  const PlayRecord second = play("2027-03-04T05:09:07Z", 100, 30, 10, 10, 9.80);
+  const std::optional<PlayRecord> best = keep(second, err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(lineOf(best), lineOf(play(utcTimeText(1798921119).data(), 150, 0, 0, 0, 0.0)));
+  EXPECT_EQ(readFile(), header + many.substr(many.find('\n') + 1) + lineOf(first) + lineOf(second));
+}
+
+TEST_F(RecordsFileTest, TheFileIsReplacedWholeAndOnlyThePlayerMayReadIt) {
+  std::string err;
+  keep(play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87), err);
+  // A second name for the file as it is: what it names is never written again.
+  const fs::path oldName = scratch / "old";
+  fs::create_hard_link(filePath(), oldName);
+  const std::string before = readFile();
+  keep(play("2027-03-04T05:09:07Z", 101, 30, 10, 9, 9.87), err);
+  EXPECT_EQ(err, "");
+  std::ifstream old(oldName, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()), before);
+  EXPECT_NE(readFile(), before);
+  EXPECT_EQ(folderNames(), std::vector<std::string>{"plays.tsv"});
+
+  struct stat status {};
+  ASSERT_EQ(stat(filePath().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777U, 0600U);
+  ASSERT_EQ(stat(filePath().parent_path().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777U, 0700U);  // as the XDG rules ask of a folder they make
+}
+
+TEST_F(RecordsFileTest, UnderHomeWhenXdgDataHomeIsUnset) {
+  unsetenv("XDG_DATA_HOME");
+  std::string err;
+  const PlayRecord kept = play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87);
+  keep(kept, err);
+  EXPECT_EQ(err, "");
+  std::ifstream in(scratch / "home/.local/share/bramblebeat/plays.tsv", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), header + lineOf(kept));
+}
+
+}  // namespace
