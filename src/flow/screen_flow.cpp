@@ -56,4 +56,5 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   game.lastJudgementTime = farPast;
   game.missCursor = 0;
   game.pressErrorCount = 0;
+  game.playKept = false;
 }

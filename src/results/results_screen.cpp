@@ -6,12 +6,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
 
 #include "drawing/draw_sprite.h"
 #include "drawing/menu_list.h"
 #include "drawing/text.h"
 #include "flow/screen_flow.h"
 #include "input/menu_actions.h"
+#include "records/play_records.h"
 #include "results/figures.h"
 #include "results/timing_view.h"
 #include "state/chart.h"
@@ -52,6 +56,11 @@ constexpr std::array<PlacedText, 6> captions{{
 constexpr int figureX = 150;
 constexpr std::array<int, 4> countRows{34, 44, 54, 64};
 constexpr int errorRow = 74;
+// Under the error figure: the best earlier play's counts, or word that this
+// one beats them all; nothing on a first play.
+constexpr PlacedText bestCaption{"Best:", 50, 84};
+constexpr int bestRow = 84;
+constexpr const char* newBestText = "New best";
 
 constexpr PlacedText returnText{"Return", 99, 160};
 // The rows below the figures, down to the bottom edge.
@@ -83,6 +92,44 @@ void drawFigures(std::int16_t offset) {
                    textColor);
 }
 
+void drawBest(std::int16_t offset) {
+  if (!game.bestKnown) {
+    return;
+  }
+  if (game.newBest) {
+    drawTwoToneText(newBestText, place(offset, figureX, bestRow), perfectColor, shadowColor);
+    return;
+  }
+  drawShadowedText(bestCaption.text, place(offset, bestCaption.x, bestCaption.y), textColor);
+  const auto& c = game.bestCounts;
+  std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "%u %u %u %u", unsigned{c[0]}, unsigned{c[1]},
+                unsigned{c[2]}, unsigned{c[3]});
+  drawShadowedText(game.textBuffer.data(), place(offset, figureX, bestRow), textColor);
+}
+
+// The play's record, kept with the earlier ones; the best of those, for the
+// row under the figures.
+void keepThisPlay() {
+  game.playKept = true;
+  const std::span<const double> errors(game.pressErrors.data(), game.pressErrorCount);
+  PlayRecord play{};
+  play.time = timeNowUtc();
+  play.perfect = static_cast<std::uint16_t>(game.perfectCount);
+  play.good = static_cast<std::uint16_t>(game.goodCount);
+  play.bad = static_cast<std::uint16_t>(game.badCount);
+  play.miss = static_cast<std::uint16_t>(missCount());
+  play.errorMs = game.errorStats * millisecondsPerSecond;
+  play.meanErrorMs = timingFigures(errors).meanMs;
+  play.audioOffsetMs = game.settings.audioOffsetMs;
+  play.outputLatencyMs = game.musicLatency * millisecondsPerSecond;
+  const std::optional<PlayRecord> best = keepPlay(play);
+  game.bestKnown = best.has_value();
+  game.newBest = best && beats(play, *best);
+  if (best) {
+    game.bestCounts = {best->perfect, best->good, best->bad, best->miss};
+  }
+}
+
 void drawResults(std::int16_t offset) {
   drawSprite(sheet::panelPicture, static_cast<float>(panelX), slideY(panelY, offset));
   drawSprite(sheet::menuCursor, static_cast<float>(cursorX), slideY(cursorY, offset));
@@ -90,6 +137,7 @@ void drawResults(std::int16_t offset) {
     drawShadowedText(caption.text, place(offset, caption.x, caption.y), textColor);
   }
   drawFigures(offset);
+  drawBest(offset);
   drawShadowedText(returnText.text, place(offset, returnText.x, returnText.y), highlightColor);
   const Vector2 size = MeasureTextEx(game.pixelFont, timingLabel, fontSize, fontSpacing);
   drawShadowedText(timingLabel, place(offset, timingLabelRight - static_cast<int>(size.x), timingLabelRow), textColor);
@@ -112,6 +160,9 @@ void resultsStep(double now) {
   if (game.screen == ScreenId::Results && game.timingOpen) {
     timingViewStep();
     return;
+  }
+  if (!game.playKept) {
+    keepThisPlay();
   }
   // A key pressed while the panel moves, even in the frame it comes to rest,
   // does not count.

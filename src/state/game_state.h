@@ -108,6 +108,13 @@ struct GameState {
   double leavePlayStartTime;   // `now` when LeavePlay began
   bool timingOpen;             // the timing view shows over the results (results/timing_view)
 
+  // The play kept with the player's earlier ones, and the best of those
+  // (results/results_screen, through records/).
+  bool playKept;                            // kept, once, in the results' first frame
+  bool bestKnown;                           // there was an earlier play to compare with
+  bool newBest;                             // this play beats every earlier one
+  std::array<std::uint16_t, 4> bestCounts;  // the best earlier play's Perfect, Good, Bad, Miss
+
   // The Options panel over the title (title/options_panel).
   bool optionsOpen;               // the Options panel shows on the title
   std::uint8_t optionsSelection;  // highlighted entry: 0 Audio offset, 1 Calibrate, 2 Music volume, 3 Return

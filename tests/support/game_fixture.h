@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 
 #include "app/assets.h"
 #include "app/chart.h"
@@ -18,10 +19,13 @@
 #include "state/chart.h"
 #include "state/game_state.h"
 #include "support/raylib_stub.h"
+#include "support/scratch_config.h"
 
 class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    data_.reset();  // the one before goes first: it puts back the variable it found
+    data_ = std::make_unique<ScratchData>();
     resetStub();
     game = GameState{};
     chartAllocator = std::calloc;
@@ -31,7 +35,10 @@ class GameFixture : public ::testing::Test {
     stub.calls.clear();
   }
 
-  void TearDown() override { releaseChart(); }
+  void TearDown() override {
+    releaseChart();
+    data_.reset();
+  }
 
   // One frame at `now`, with `keys` newly pressed in it; dt is 0 on the first
   // frame and the difference to the previous frame's now afterwards.
@@ -77,4 +84,5 @@ class GameFixture : public ::testing::Test {
 
  private:
   FrameClock clock_;
+  std::unique_ptr<ScratchData> data_;
 };

@@ -43,3 +43,33 @@ class ScratchConfig {
   std::filesystem::path folder_;
   std::optional<std::string> saved_;
 };
+
+// The same for the plays the results keep: XDG_DATA_HOME names a scratch
+// folder of the object's own while it lives, so every test starts with no
+// earlier play and none reaches the machine's own.
+class ScratchData {
+ public:
+  ScratchData() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "bramblebeat-data-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      folder_ = pattern;
+    }
+    if (const char* saved = std::getenv("XDG_DATA_HOME")) {
+      saved_ = saved;
+    }
+    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+  }
+  ~ScratchData() {
+    saved_ ? setenv("XDG_DATA_HOME", saved_->c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  ScratchData(const ScratchData&) = delete;
+  ScratchData& operator=(const ScratchData&) = delete;
+
+  [[nodiscard]] std::filesystem::path playsFile() const { return folder_ / "bramblebeat" / "plays.tsv"; }
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<std::string> saved_;
+};

@@ -84,6 +84,9 @@ TEST_F(GameCycleTest, TitleToPlayToResultsAndBackThenASecondPlay) {
   EXPECT_GT(game.perfectCount, 100U);
 
   runUntil(ScreenId::Results);
+  const std::uint32_t firstPerfect = game.perfectCount;
+  const std::uint32_t firstGood = game.goodCount;
+  const std::uint32_t firstBad = game.badCount;
   const std::vector<std::string> shown = faces();
   const std::vector<std::string> expected{"Results",
                                           "Perfect:",
@@ -120,11 +123,16 @@ TEST_F(GameCycleTest, TitleToPlayToResultsAndBackThenASecondPlay) {
     ADD_FAILURE() << "no pop-up at the start of a play, saw " << text;
   }
 
+  const std::string firstCounts =
+      std::to_string(firstPerfect) + " " + std::to_string(firstGood) + " " + std::to_string(firstBad) + " 0";
   runUntil(ScreenId::Results);
   const std::vector<std::string> again = faces();
-  ASSERT_EQ(again.size(), 13U);
+  ASSERT_EQ(again.size(), 15U);
   const std::vector<std::string> figures(again.begin() + 6, again.begin() + 11);
   EXPECT_EQ(figures, (std::vector<std::string>{"0", "0", "0", "150", "0.00 ms"}));
+  // The first play was kept, and beats this one: the best row shows its counts.
+  EXPECT_EQ(std::vector<std::string>(again.begin() + 11, again.begin() + 13),
+            (std::vector<std::string>{"Best:", firstCounts}));
 }
 
 TEST_F(GameCycleTest, KeysOnTheWayDoNothing) {

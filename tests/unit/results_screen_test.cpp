@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flow/screen_flow.h"
+#include "records/play_records.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -268,6 +269,57 @@ TEST_F(ResultsTest, OtherKeysAndTheMouseDoNothing) {
   EXPECT_EQ(game.screen, ScreenId::Results);
   EXPECT_TRUE(game.aboutOpen);
   EXPECT_EQ(game.menuSelection, 2);
+}
+
+TEST_F(ResultsTest, TheBestRowShowsTheBestEarlierPlayOrThatThisOneBeatsThemAll) {
+  struct Case {
+    const char* name;
+    std::vector<PlayRecord> earlier;
+    std::vector<std::pair<std::string, Color>> row;  // the row's faces at y 84, in the order drawn
+  };
+  const Color caption{107, 94, 94, 255};
+  const Color perfect{109, 226, 109, 255};
+  const auto play = [](std::uint16_t p, std::uint16_t g, std::uint16_t b, double error) {
+    return PlayRecord{{"2027-01-02T20:18:39Z"}, p, g, b, static_cast<std::uint16_t>(150 - p - g - b), error, 0, 0, 0};
+  };
+  const std::vector<Case> cases = {
+      {"a first play", {}, {}},
+      {"better than every earlier one", {play(120, 20, 5, 9.0), play(139, 1, 0, 8.0)}, {{"New best", perfect}}},
+      {"worse than one", {play(120, 20, 5, 9.0), play(141, 0, 0, 30.0)}, {{"Best:", caption}, {"141 0 0 9", caption}}},
+      // Level with the best as the figures show it: not a new best.
+      {"level with the best", {play(140, 0, 0, 12.345)}, {{"Best:", caption}, {"140 0 0 10", caption}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    testing::internal::CaptureStderr();
+    for (const PlayRecord& r : c.earlier) {
+      keepPlay(r);
+    }
+    setCounts(140, 0, 0, 0.01235);
+    leavePlayAt(songEnd);
+    frame(songEnd + 1.0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::vector<std::pair<std::string, Color>> row;
+    const std::vector<StubCall> draws = stub.named("DrawTextEx");
+    for (std::size_t i = 1; i < draws.size(); i += 2) {
+      if (draws[i].args[2] == 84) {
+        row.emplace_back(
+            draws[i].text,
+            Color{static_cast<unsigned char>(draws[i].args[5]), static_cast<unsigned char>(draws[i].args[6]),
+                  static_cast<unsigned char>(draws[i].args[7]), static_cast<unsigned char>(draws[i].args[8])});
+      }
+    }
+    ASSERT_EQ(row.size(), c.row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      EXPECT_EQ(row[i].first, c.row[i].first);
+      EXPECT_EQ(row[i].second.r, c.row[i].second.r) << row[i].first;
+      EXPECT_EQ(row[i].second.g, c.row[i].second.g) << row[i].first;
+    }
+    // The play itself is kept once, however many frames the results show.
+    frame(songEnd + 2.0);
+    TearDown();
+  }
 }
 
 }  // namespace
