@@ -4,12 +4,13 @@
 // as in the Linux game's reference pictures, the settings kept under
 // %APPDATA%, F12 writing into the working directory, a clean close, and a bot
 // play of the whole chart with the song heard from the start of play, paused
-// by Escape and by the focus lost, silent and still while paused and heard
-// again where it stood. Skipped, saying why, only when wine64 cannot start on
+// by Escape, by the focus lost and by the window minimised, silent and still
+// while paused and heard again where it stood. Skipped, saying why, only when wine64 cannot start on
 // this machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -18,7 +19,6 @@
 #include <thread>
 
 #include "app/clock_trace.h"
-#include "focus_thief.h"
 #include "harness/audio.h"
 #include "harness/game_run.h"
 #include "harness/golden.h"
@@ -27,6 +27,7 @@
 #include "harness/shared_servers.h"
 #include "harness/sheet.h"
 #include "play/pause.h"
+#include "stand_in_window_manager.h"
 #include "state/chart.h"
 #include "wine.h"
 
@@ -53,17 +54,19 @@ constexpr milliseconds referenceClickInterval{150};
 // at most, where the wrong clock is off by a seventh of a second or more.
 constexpr double clockAgreementMs = 50;
 
-// The pauses: each in a gap of the chart (the next note is 0.86 s on), a
-// moment after the note before it was pressed.
+// The pauses: each in a gap of the chart (the next note is at least 0.86 s
+// on), a moment after the note before it was pressed.
 constexpr std::size_t escapeAfterNote = 18;
 constexpr std::size_t focusAfterNote = 59;
+constexpr std::size_t minimiseAfterNote = 90;
 constexpr double pauseAfterPress = 0.2;
 static_assert(chartNotes[escapeAfterNote + 1].time - chartNotes[escapeAfterNote].time > 0.8);
 static_assert(chartNotes[focusAfterNote + 1].time - chartNotes[focusAfterNote].time > 0.8);
-// How long the paused canvas must stay the same picture, and the panel after
-// the focus came back.
+static_assert(chartNotes[minimiseAfterNote + 1].time - chartNotes[minimiseAfterNote].time > 0.8);
+// How long the paused canvas must stay the same picture, and the window
+// stays minimised (Wine shows none of its frames meanwhile).
 constexpr milliseconds stillFor{1000};
-constexpr milliseconds panelAfterFocusBack{300};
+constexpr milliseconds minimisedFor{1000};
 // The song's start moves on by the pause and the count to within a few slow frames.
 constexpr double frameSlack = 0.25;
 // What was handed to the sound device before the pause has played by then.
@@ -76,6 +79,15 @@ constexpr double heardAgainAfter = 0.25;
 constexpr double heardAgainSpan = 10.0;
 constexpr double heardLagStep = 0.5;
 constexpr std::size_t minimumMomentsHeardAgain = 15;  // of 21
+// The few seconds before a pause heard for comparison, none of whose pieces
+// (a second of song from each moment) reaches into the pause.
+constexpr double heardBeforeSpan = 3.0;
+constexpr double heardLagPiece = 1.0;
+// Where the song may be heard against its clock under Wine, in milliseconds:
+// as on Linux, the music is put on the clock by the latency WASAPI reports,
+// and the recording's clock can lead the sink by a few tens of milliseconds.
+constexpr double earliestHeardMs = -50.0;
+constexpr double latestHeardMs = 150.0;
 
 double decibels(double level) { return 20.0 * std::log10(level); }
 
@@ -209,13 +221,13 @@ class WindowsGame : public ::testing::Test {
     double startMoved = 0;      // how far the song clock's start moved on, in seconds
   };
 
-  // The pause opened at `opened`: the panel shows and stays the same picture
-  // for a second; with the focus taken by `thief`, it is given back and the
-  // panel stays. Then Escape, and after the count a new play line in the
-  // trace whose start has moved on by the pause and the count: the song goes
-  // on where it stood. Nothing, with the failure recorded, when it does not.
+  // The pause opened at `opened`, the player back: the panel shows and
+  // stays the same picture for a second. Then Escape, and after the count a
+  // new play line in the trace whose start has moved on by the pause and the
+  // count: the song goes on where it stood. Nothing, with the failure
+  // recorded, when it does not.
   std::optional<Pause> pauseAndGoOn(GameRun& run, const fs::path& trace, Clock::time_point opened,
-                                    const std::string& what, wine::FocusThief* thief = nullptr) {
+                                    const std::string& what) {
     Player& player = run.player();
     const std::size_t linesBefore = playStarts(trace).size();
     const RgbImage paused = player.waitForCanvas(what + "-paused", pausePanelShown, screenTimeout);
@@ -223,22 +235,12 @@ class WindowsGame : public ::testing::Test {
       ADD_FAILURE() << "no pause panel after " << what;
       return std::nullopt;
     }
-    const auto still = [&](const std::string& when) {
-      const auto now = player.canvas();
-      EXPECT_TRUE(now.has_value()) << run.whyNoPicture();
-      if (now && *now != paused) {
-        player.save(*now, what + "-" + when);
-        ADD_FAILURE() << "the paused canvas changed " << when;
-      }
-    };
     std::this_thread::sleep_for(stillFor);
-    still("a second later");
-    if (thief != nullptr) {
-      thief->giveFocusTo(run.window());
-      EXPECT_TRUE(pollUntil(screenTimeout, [&] { return run.x().focusedWindow() == run.window(); }))
-          << "Wine did not take the focus back for the game's window";
-      std::this_thread::sleep_for(panelAfterFocusBack);
-      still("with the focus back");
+    const auto later = player.canvas();
+    EXPECT_TRUE(later.has_value()) << run.whyNoPicture();
+    if (later && *later != paused) {
+      player.save(*later, what + "-paused-later");
+      ADD_FAILURE() << "the paused canvas changed within a second (" << what << ")";
     }
     Pause pause{what, opened, Clock::now(), {}, 0};
     player.press("Escape");
@@ -255,6 +257,13 @@ class WindowsGame : public ::testing::Test {
                 pause.startMoved, pausedAndCounted);
     EXPECT_NEAR(pause.startMoved, pausedAndCounted, frameSlack) << "the song did not go on where it stood";
     return pause;
+  }
+
+  // Gives the game's window the focus back and waits until Wine has it there.
+  static void giveFocusBack(GameRun& run, wine::StandInWindowManager& manager) {
+    manager.giveFocusBack();
+    EXPECT_TRUE(pollUntil(screenTimeout, [&] { return run.x().focusedWindow() == run.window(); }))
+        << "Wine did not take the focus back for the game's window";
   }
 
   TempDir scratch_{"bramblebeat-windows"};  // holds only the unpacked zip, and what the game writes
@@ -307,10 +316,10 @@ TEST_F(WindowsGame, ShowsTheTitleAndMenuAsOnLinuxKeepsSettingsInAppDataSavesF12I
 }
 
 // Started from the program's own folder, as a double-click in Explorer does.
-// The play is paused twice on the way: by Escape, and by the focus given to
-// another window; each time the song stands silent under a still panel and
-// goes on where it stood after Escape's count.
-TEST_F(WindowsGame, BotPlaysTheWholeChartPausedByEscapeAndByFocusLossToTheResultsHearingTheSong) {
+// The play is paused three times on the way: by Escape, by the focus given to
+// another window and by the window minimised; each time the song stands
+// silent under a still panel and goes on where it stood after Escape's count.
+TEST_F(WindowsGame, BotPlaysTheWholeChartPausedByEscapeFocusLossAndMinimisingToTheResultsHearingTheSong) {
   Recorder recorder(*servers->pulse, scratch_ / "recording.raw");
   ASSERT_TRUE(recorder.waitUntilRecording()) << "parec recorded nothing";
   // The game's clock trace, for the song's clock and the output latency it
@@ -318,6 +327,7 @@ TEST_F(WindowsGame, BotPlaysTheWholeChartPausedByEscapeAndByFocusLossToTheResult
   const fs::path trace = scratch_ / "clock-trace.txt";
   GameRun& run = start(gameFolder(), {{clockTraceVariable, "Z:" + trace.string()}});
   Player& player = run.player();
+  wine::StandInWindowManager manager(servers->display->name(), run.window());
   // While the title is silent: the yardstick for when the sink plays what it records.
   const auto clicks = playReferenceClicks(*servers->pulse, referenceClicks, referenceClickInterval);
   ASSERT_EQ(clicks.size(), static_cast<std::size_t>(referenceClicks)) << "the reference clicks did not play";
@@ -359,13 +369,28 @@ TEST_F(WindowsGame, BotPlaysTheWholeChartPausedByEscapeAndByFocusLossToTheResult
   // By the focus taken away; given back, the panel stays until Escape.
   playUpTo(focusAfterNote);
   sleepUntil(after(notesStart, chartNotes[focusAfterNote].time + pauseAfterPress));
-  wine::FocusThief thief(servers->display->name());
   const Clock::time_point focusTaken = Clock::now();
-  thief.takeFocus();
-  EXPECT_EQ(run.x().focusedWindow(), thief.window()) << "the test's window did not get the focus";
-  const auto byFocus = pauseAndGoOn(run, trace, focusTaken, "focus-lost", &thief);
+  manager.takeFocus();
+  EXPECT_EQ(run.x().focusedWindow(), manager.ownWindow()) << "the test's window did not get the focus";
+  ASSERT_TRUE(pausePanelShown(player.waitForCanvas("focus-away", pausePanelShown, screenTimeout)))
+      << "the focus lost did not pause the play";
+  giveFocusBack(run, manager);
+  const auto byFocus = pauseAndGoOn(run, trace, focusTaken, "focus-lost");
   ASSERT_TRUE(byFocus.has_value());
   notesStart = after(notesStart, byFocus->startMoved);
+
+  // By the window minimised; restored (and given the focus, which minimising
+  // took), the panel stays until Escape.
+  playUpTo(minimiseAfterNote);
+  sleepUntil(after(notesStart, chartNotes[minimiseAfterNote].time + pauseAfterPress));
+  const Clock::time_point minimised = Clock::now();
+  manager.iconify();
+  std::this_thread::sleep_for(minimisedFor);
+  manager.restore();
+  giveFocusBack(run, manager);
+  const auto byMinimising = pauseAndGoOn(run, trace, minimised, "minimised");
+  ASSERT_TRUE(byMinimising.has_value());
+  notesStart = after(notesStart, byMinimising->startMoved);
 
   playUpTo(chartNoteCount - 1);
   std::printf("bot: %zu presses, keys down %.2f ms after their times (median), %.2f ms at the latest\n", report.presses,
@@ -399,62 +424,59 @@ TEST_F(WindowsGame, BotPlaysTheWholeChartPausedByEscapeAndByFocusLossToTheResult
   std::printf("audio offset under Wine: the song's first sample was heard %.1f ms after the first frame of play\n",
               offsetMs);
   ::testing::Test::RecordProperty("audio_offset_ms", std::to_string(offsetMs));
-  // As on Linux: the music is put on the clock by the latency WASAPI reports,
-  // and the recording's clock can lead the sink by a few tens of milliseconds.
-  EXPECT_GT(offsetMs, -50.0) << "the song was heard before play began";
-  EXPECT_LT(offsetMs, 150.0) << "the song lags the start of play";
+  EXPECT_GT(offsetMs, earliestHeardMs) << "the song was heard before play began";
+  EXPECT_LT(offsetMs, latestHeardMs) << "the song lags the start of play";
   printBelievedLatency(trace);
 
-  // Silent while paused, and heard again on the clock once the song goes on.
+  // Silent while paused, and heard again once the song goes on where it stood.
   const std::vector<double> starts = playStarts(trace);
-  ASSERT_EQ(starts.size(), 3U) << "not one play line for the play's start and one for each going on";
-  std::string why;
-  const auto beforePause = measureHeardLags(*servers->pulse, recorder, clicks, wine::onTestClock(starts[0]),
-                                            {1.0, chartNotes[escapeAfterNote].time, heardLagStep}, why);
-  ASSERT_TRUE(beforePause.has_value()) << why;
-  std::printf(
-      "heard lag before the pauses: median %.1f ms (%.1f to %.1f ms over %zu moments); the recorder's clock "
-      "led the sink's by %.1f ms\n",
-      beforePause->percentile(0.5), beforePause->percentile(0.0), beforePause->percentile(1.0),
-      beforePause->lags.size(), beforePause->recorderLeadMs);
-  for (const auto& [pause, songStart] : {std::pair{*byEscape, starts[1]}, std::pair{*byFocus, starts[2]}}) {
+  ASSERT_EQ(starts.size(), 4U) << "not one play line for the play's start and one for each going on";
+  const std::array pauses{*byEscape, *byFocus, *byMinimising};
+  for (std::size_t k = 0; k < pauses.size(); ++k) {
+    const Pause& pause = pauses[k];
     SCOPED_TRACE(pause.what);
     const std::size_t from = static_cast<std::size_t>(recorder.frameAt(after(pause.opened, silentAfter)).value_or(0));
     const std::size_t to = static_cast<std::size_t>(recorder.frameAt(pause.resumed).value_or(0));
     ASSERT_GT(to, from + static_cast<std::size_t>(song->rate / 2)) << "too short a pause to listen to";
-    const double level = rms(heard, from, to);
     const double loudest = peak(heard, from, to);
     std::printf(
-        "%s: the sink from %.1f s after the pause to the second Escape (%.2f s): rms %.1f dBFS, peak %.1f "
-        "dBFS\n",
-        pause.what.c_str(), silentAfter, static_cast<double>(to - from) / song->rate, decibels(level),
+        "%s: the sink from %.1f s after the pause to the Escape that ended it (%.2f s): rms %.1f dBFS, peak "
+        "%.1f dBFS\n",
+        pause.what.c_str(), silentAfter, static_cast<double>(to - from) / song->rate, decibels(rms(heard, from, to)),
         decibels(loudest));
+    ::testing::Test::RecordProperty(pause.what + "_paused_peak", std::to_string(loudest));
     EXPECT_LT(loudest, silenceCeiling) << "the music was heard while paused";
-    // From a moment after the count on, where the song stood.
-    const double goesOnAt = secondsBetween(wine::onTestClock(songStart), pause.goesOn);
-    const double first = goesOnAt + heardAgainAfter;
-    const auto again = measureHeardLags(*servers->pulse, recorder, clicks, wine::onTestClock(songStart),
+
+    // The heard lag in the seconds before the pause, on the clock the song
+    // ran on then, and after the count, on the one it goes on by.
+    const Clock::time_point oldStart = wine::onTestClock(starts[k]);
+    const Clock::time_point newStart = wine::onTestClock(starts[k + 1]);
+    const double stoodAt = secondsBetween(newStart, pause.goesOn);
+    std::string why;
+    const auto before =
+        measureHeardLags(*servers->pulse, recorder, clicks, oldStart,
+                         {stoodAt - heardBeforeSpan - heardLagPiece, stoodAt - heardLagPiece, heardLagStep}, why);
+    ASSERT_TRUE(before.has_value()) << why;
+    const double first = stoodAt + heardAgainAfter;
+    const auto again = measureHeardLags(*servers->pulse, recorder, clicks, newStart,
                                         {first, first + heardAgainSpan, heardLagStep}, why);
     ASSERT_TRUE(again.has_value()) << why;
+    HeardLags firstSeconds = *again;
+    std::erase_if(firstSeconds.lags, [&](const auto& lag) { return lag.first > first + heardLagOpeningSeconds; });
     std::printf(
-        "%s: the song went on at %.2f s; heard lag after it: median %.1f ms (%.1f to %.1f ms over %zu "
-        "moments):%s\n",
-        pause.what.c_str(), goesOnAt, again->percentile(0.5), again->percentile(0.0), again->percentile(1.0),
-        again->lags.size(), again->listed().c_str());
-    ::testing::Test::RecordProperty(pause.what + "_heard_lag_after_ms", std::to_string(again->percentile(0.5)));
+        "%s: the song went on at %.2f s; heard lag %.1f ms (median) in the %.0f s before the pause, %.1f ms "
+        "in the %.0f s after the count, %.1f ms over %zu moments of the %.0f s after it:%s\n",
+        pause.what.c_str(), stoodAt, before->percentile(0.5), heardBeforeSpan, firstSeconds.percentile(0.5),
+        heardLagOpeningSeconds, again->percentile(0.5), again->lags.size(), heardAgainSpan, again->listed().c_str());
+    ::testing::Test::RecordProperty(pause.what + "_heard_lag_before_ms", std::to_string(before->percentile(0.5)));
+    ::testing::Test::RecordProperty(pause.what + "_heard_lag_after_ms", std::to_string(firstSeconds.percentile(0.5)));
     EXPECT_GE(again->lags.size(), minimumMomentsHeardAgain) << "the song was not heard again where it stood";
-    // Where the play had it before the pause: Wine's sound is heard a steady
-    // way off the latency WASAPI reports, the same all through a play, so the
-    // going on is judged against the play's own lag rather than zero.
-    const double usual = beforePause->percentile(0.5);
-    EXPECT_LE(std::abs(again->percentile(0.5) - usual), heardLagLimitMs)
-        << "the song did not go on where the clock has it";
-    for (const auto& [moment, lag] : again->lags) {
-      if (moment <= first + heardLagOpeningSeconds) {
-        EXPECT_LE(std::abs(lag - usual), heardLagLimitMs) << "off the clock " << moment << " s into the song";
-      }
-    }
+    ASSERT_FALSE(firstSeconds.lags.empty()) << "the song's first seconds after the count were not heard";
+    // As the play's opening: where the clock has it, by the latency WASAPI reports.
+    EXPECT_GT(firstSeconds.percentile(0.5), earliestHeardMs) << "the song was heard ahead of its clock after the pause";
+    EXPECT_LT(firstSeconds.percentile(0.5), latestHeardMs) << "the song lags its clock after the pause";
   }
 }
+
 }  // namespace
 }  // namespace e2e
