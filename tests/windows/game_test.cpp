@@ -215,7 +215,7 @@ class WindowsGame : public ::testing::Test {
   // A pause of the play, as the test made and ended it.
   struct Pause {
     std::string what;
-    Clock::time_point opened;   // Escape down, or the focus taken
+    Clock::time_point opened;   // Escape down, the focus taken or the window minimised
     Clock::time_point resumed;  // the Escape that ended it down
     Clock::time_point goesOn;   // the end of the count after it
     double startMoved = 0;      // how far the song clock's start moved on, in seconds
