@@ -2,12 +2,16 @@
 // with wine64 in the test run's fresh prefix, on the private display with the
 // private PulseAudio null sink as Wine's sound device: the title and its menu
 // as in the Linux game's reference pictures, the settings kept under
-// %APPDATA%, F12 writing into the working directory, a clean close, and a bot play of the whole chart with the song
-// heard from the start of play. Skipped, saying why, only when wine64 cannot
-// start on this machine.
+// %APPDATA%, F12 writing into the working directory, a clean close, and a bot
+// play of the whole chart with the song heard from the start of play, paused
+// by Escape, by the focus lost and by the window minimised, silent and still
+// while paused and heard again where it stood. Skipped, saying why, only when wine64 cannot start on
+// this machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,8 +22,13 @@
 #include "harness/audio.h"
 #include "harness/game_run.h"
 #include "harness/golden.h"
+#include "harness/heard_lag.h"
+#include "harness/pulse_reference.h"
 #include "harness/shared_servers.h"
 #include "harness/sheet.h"
+#include "play/pause.h"
+#include "stand_in_window_manager.h"
+#include "state/chart.h"
 #include "wine.h"
 
 namespace e2e {
@@ -38,6 +47,72 @@ constexpr milliseconds panelPause{300};
 constexpr long minimumPerfectOrGood = 145;
 // As on Linux: the opening heard whole.
 constexpr double minimumOpeningCorrelation = 0.9;
+constexpr milliseconds traceTimeout{5000};
+constexpr int referenceClicks = 8;
+constexpr milliseconds referenceClickInterval{150};
+// The trace's start of play against the one seen on the screen: a few frames
+// at most, where the wrong clock is off by a seventh of a second or more.
+constexpr double clockAgreementMs = 50;
+
+// The pauses: each in a gap of the chart (the next note is at least 0.86 s
+// on), a moment after the note before it was pressed.
+constexpr std::size_t escapeAfterNote = 18;
+constexpr std::size_t focusAfterNote = 59;
+constexpr std::size_t minimiseAfterNote = 90;
+constexpr double pauseAfterPress = 0.2;
+static_assert(chartNotes[escapeAfterNote + 1].time - chartNotes[escapeAfterNote].time > 0.8);
+static_assert(chartNotes[focusAfterNote + 1].time - chartNotes[focusAfterNote].time > 0.8);
+static_assert(chartNotes[minimiseAfterNote + 1].time - chartNotes[minimiseAfterNote].time > 0.8);
+// How long the paused canvas must stay the same picture, and the window
+// stays minimised (Wine shows none of its frames meanwhile).
+constexpr milliseconds stillFor{1000};
+constexpr milliseconds minimisedFor{1000};
+// The song's start moves on by the pause and the count to within a few slow frames.
+constexpr double frameSlack = 0.25;
+// What was handed to the sound device before the pause has played by then.
+constexpr double silentAfter = 0.3;
+// -60 dBFS: the null sink records exact zeros when nothing plays.
+constexpr double silenceCeiling = 1e-3;
+// The heard lag after the song goes on: from a moment after it on, at the
+// heard-lag tests' step, over a few bars.
+constexpr double heardAgainAfter = 0.25;
+constexpr double heardAgainSpan = 10.0;
+constexpr double heardLagStep = 0.5;
+constexpr std::size_t minimumMomentsHeardAgain = 15;  // of 21
+// The few seconds before a pause heard for comparison, none of whose pieces
+// (a second of song from each moment) reaches into the pause.
+constexpr double heardBeforeSpan = 3.0;
+constexpr double heardLagPiece = 1.0;
+// Where the song may be heard against its clock under Wine, in milliseconds:
+// as on Linux, the music is put on the clock by the latency WASAPI reports,
+// and the recording's clock can lead the sink by a few tens of milliseconds.
+constexpr double earliestHeardMs = -50.0;
+constexpr double latestHeardMs = 150.0;
+
+double decibels(double level) { return 20.0 * std::log10(level); }
+
+// The pause panel at rest: its picture, the heading "Paused" on it and the
+// pointer by Resume.
+bool pausePanelShown(const RgbImage& canvas) {
+  const GamePictures& p = GamePictures::get();
+  const auto heading = p.font.read(
+      canvas, 100, 52, p.font.measure("Paused") + 1, [](Rgb c) { return isFlatInk(c, textColour); }, "Paused");
+  return coverage(canvas, p.panelPicture, 0, -8).fraction() > 0.85 &&
+         coverage(canvas, p.menuCursor, 78, 76).complete() && heading == "Paused";
+}
+
+// The starts of the song's clock in the clock trace, on the game's clock:
+// the play's start, then one each time the song went on after a pause.
+std::vector<double> playStarts(const fs::path& trace) {
+  std::ifstream in(trace);
+  std::vector<double> starts;
+  for (std::string word; in >> word;) {
+    double first = 0;
+    if (word == "play" && in >> first) starts.push_back(first);
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return starts;
+}
 
 SharedServers* const servers = addSharedServers();
 
@@ -137,6 +212,60 @@ class WindowsGame : public ::testing::Test {
     ASSERT_TRUE(titleShown(back, 0)) << "Escape on Options did not bring back the title";
   }
 
+  // A pause of the play, as the test made and ended it.
+  struct Pause {
+    std::string what;
+    Clock::time_point opened;   // Escape down, the focus taken or the window minimised
+    Clock::time_point resumed;  // the Escape that ended it down
+    Clock::time_point goesOn;   // the end of the count after it
+    double startMoved = 0;      // how far the song clock's start moved on, in seconds
+  };
+
+  // The pause opened at `opened`, the player back: the panel shows and
+  // stays the same picture for a second. Then Escape, and after the count a
+  // new play line in the trace whose start has moved on by the pause and the
+  // count: the song goes on where it stood. Nothing, with the failure
+  // recorded, when it does not.
+  std::optional<Pause> pauseAndGoOn(GameRun& run, const fs::path& trace, Clock::time_point opened,
+                                    const std::string& what) {
+    Player& player = run.player();
+    const std::size_t linesBefore = playStarts(trace).size();
+    const RgbImage paused = player.waitForCanvas(what + "-paused", pausePanelShown, screenTimeout);
+    if (!pausePanelShown(paused)) {
+      ADD_FAILURE() << "no pause panel after " << what;
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(stillFor);
+    const auto later = player.canvas();
+    EXPECT_TRUE(later.has_value()) << run.whyNoPicture();
+    if (later && *later != paused) {
+      player.save(*later, what + "-paused-later");
+      ADD_FAILURE() << "the paused canvas changed within a second (" << what << ")";
+    }
+    Pause pause{what, opened, Clock::now(), {}, 0};
+    player.press("Escape");
+    pause.goesOn = after(pause.resumed, leadInDuration);
+    if (!pollUntil(std::chrono::duration_cast<milliseconds>(Seconds(leadInDuration)) + traceTimeout,
+                   [&] { return playStarts(trace).size() > linesBefore; })) {
+      ADD_FAILURE() << "the song did not go on after Escape (" << what << ")";
+      return std::nullopt;
+    }
+    const std::vector<double> starts = playStarts(trace);
+    pause.startMoved = starts[linesBefore] - starts[linesBefore - 1];
+    const double pausedAndCounted = secondsBetween(opened, pause.goesOn);
+    std::printf("%s: the song clock's start moved on %.3f s; the pause and the count took %.3f s\n", what.c_str(),
+                pause.startMoved, pausedAndCounted);
+    EXPECT_NEAR(pause.startMoved, pausedAndCounted, frameSlack) << "the song did not go on where it stood";
+    return pause;
+  }
+
+  // Gives the game's window the focus back and waits until Wine has it there.
+  static void giveFocusBack(GameRun& run, wine::StandInWindowManager& manager) {
+    manager.giveFocusBack();
+    EXPECT_TRUE(pollUntil(screenTimeout, [&] { return run.x().focusedWindow() == run.window(); }))
+        << "Wine did not take the focus back for the game's window";
+  }
+
   TempDir scratch_{"bramblebeat-windows"};  // holds only the unpacked zip, and what the game writes
   std::unique_ptr<GameRun> run_;
 };
@@ -187,21 +316,86 @@ TEST_F(WindowsGame, ShowsTheTitleAndMenuAsOnLinuxKeepsSettingsInAppDataSavesF12I
 }
 
 // Started from the program's own folder, as a double-click in Explorer does.
-TEST_F(WindowsGame, BotPlaysTheWholeChartToTheResultsHearingTheSong) {
+// The play is paused three times on the way: by Escape, by the focus given to
+// another window and by the window minimised; each time the song stands
+// silent under a still panel and goes on where it stood after Escape's count.
+TEST_F(WindowsGame, BotPlaysTheWholeChartPausedByEscapeFocusLossAndMinimisingToTheResultsHearingTheSong) {
   Recorder recorder(*servers->pulse, scratch_ / "recording.raw");
   ASSERT_TRUE(recorder.waitUntilRecording()) << "parec recorded nothing";
-  // The game's clock trace, for the output latency it worked with: a Windows
-  // path, which Wine's Z: drive maps to the scratch folder.
+  // The game's clock trace, for the song's clock and the output latency it
+  // worked with: a Windows path, which Wine's Z: drive maps to the scratch folder.
   const fs::path trace = scratch_ / "clock-trace.txt";
   GameRun& run = start(gameFolder(), {{clockTraceVariable, "Z:" + trace.string()}});
   Player& player = run.player();
+  wine::StandInWindowManager manager(servers->display->name(), run.window());
+  // While the title is silent: the yardstick for when the sink plays what it records.
+  const auto clicks = playReferenceClicks(*servers->pulse, referenceClicks, referenceClickInterval);
+  ASSERT_EQ(clicks.size(), static_cast<std::size_t>(referenceClicks)) << "the reference clicks did not play";
   const auto start = run.startPlayFromTitle();
   ASSERT_TRUE(start.has_value());
+  ASSERT_TRUE(pollUntil(traceTimeout, [&] { return !playStarts(trace).empty(); }))
+      << "the game wrote no play start to its clock trace";
+  const double firstStart = playStarts(trace).front();
+  // The heard lags below put the song on the test's clock by the trace.
+  const double traceAfterScreenMs = secondsBetween(start->estimate, wine::onTestClock(firstStart)) * 1000;
+  std::printf("the play's start in the clock trace: %.1f ms after the start seen on the screen\n", traceAfterScreenMs);
+  ASSERT_LT(std::abs(traceAfterScreenMs), clockAgreementMs) << "the clock trace is not on the test's clock";
 
-  const Player::BotReport report = player.playChart(start->estimate);
+  // The bot plays up to a pause, and after it on the clock the song goes on from.
+  Player::BotReport report;
+  report.lateness.assign(chartNoteCount, 0.0);
+  std::size_t nextNote = 0;
+  Clock::time_point notesStart = start->estimate;
+  const auto playUpTo = [&](std::size_t lastNote) {
+    const std::size_t first = nextNote;
+    const Player::BotReport part = player.playChart(
+        notesStart, {.skip = [&](std::size_t note) { return note < first || note > lastNote; }, .between = {}});
+    for (std::size_t note = first; note <= lastNote && note < chartNoteCount; ++note) {
+      report.lateness[note] = part.lateness[note];
+    }
+    report.presses += part.presses;
+    nextNote = lastNote + 1;
+  };
+
+  // By Escape, in a gap of the chart, a few hundredths of a second after the note before it.
+  playUpTo(escapeAfterNote);
+  sleepUntil(after(notesStart, chartNotes[escapeAfterNote].time + pauseAfterPress));
+  const Clock::time_point escapePressed = Clock::now();
+  player.press("Escape");
+  const auto byEscape = pauseAndGoOn(run, trace, escapePressed, "escape");
+  ASSERT_TRUE(byEscape.has_value());
+  notesStart = after(notesStart, byEscape->startMoved);
+
+  // By the focus taken away; given back, the panel stays until Escape.
+  playUpTo(focusAfterNote);
+  sleepUntil(after(notesStart, chartNotes[focusAfterNote].time + pauseAfterPress));
+  const Clock::time_point focusTaken = Clock::now();
+  manager.takeFocus();
+  EXPECT_EQ(run.x().focusedWindow(), manager.ownWindow()) << "the test's window did not get the focus";
+  ASSERT_TRUE(pausePanelShown(player.waitForCanvas("focus-away", pausePanelShown, screenTimeout)))
+      << "the focus lost did not pause the play";
+  giveFocusBack(run, manager);
+  const auto byFocus = pauseAndGoOn(run, trace, focusTaken, "focus-lost");
+  ASSERT_TRUE(byFocus.has_value());
+  notesStart = after(notesStart, byFocus->startMoved);
+
+  // By the window minimised; restored (and given the focus, which minimising
+  // took), the panel stays until Escape.
+  playUpTo(minimiseAfterNote);
+  sleepUntil(after(notesStart, chartNotes[minimiseAfterNote].time + pauseAfterPress));
+  const Clock::time_point minimised = Clock::now();
+  manager.iconify();
+  std::this_thread::sleep_for(minimisedFor);
+  manager.restore();
+  giveFocusBack(run, manager);
+  const auto byMinimising = pauseAndGoOn(run, trace, minimised, "minimised");
+  ASSERT_TRUE(byMinimising.has_value());
+  notesStart = after(notesStart, byMinimising->startMoved);
+
+  playUpTo(chartNoteCount - 1);
   std::printf("bot: %zu presses, keys down %.2f ms after their times (median), %.2f ms at the latest\n", report.presses,
               report.medianLateness() * 1000, report.worstLateness() * 1000);
-  sleepUntil(after(start->estimate, songEndSeconds));
+  sleepUntil(after(notesStart, songEndSeconds));
   const RgbImage results = player.waitForCanvas("results", resultsShown, screenTimeout + milliseconds(2000));
   ASSERT_TRUE(resultsShown(results)) << "no results screen after the song";
   const ResultFigures figures = readResults(results);
@@ -230,11 +424,58 @@ TEST_F(WindowsGame, BotPlaysTheWholeChartToTheResultsHearingTheSong) {
   std::printf("audio offset under Wine: the song's first sample was heard %.1f ms after the first frame of play\n",
               offsetMs);
   ::testing::Test::RecordProperty("audio_offset_ms", std::to_string(offsetMs));
-  // As on Linux: the music is put on the clock by the latency WASAPI reports,
-  // and the recording's clock can lead the sink by a few tens of milliseconds.
-  EXPECT_GT(offsetMs, -50.0) << "the song was heard before play began";
-  EXPECT_LT(offsetMs, 150.0) << "the song lags the start of play";
+  EXPECT_GT(offsetMs, earliestHeardMs) << "the song was heard before play began";
+  EXPECT_LT(offsetMs, latestHeardMs) << "the song lags the start of play";
   printBelievedLatency(trace);
+
+  // Silent while paused, and heard again once the song goes on where it stood.
+  const std::vector<double> starts = playStarts(trace);
+  ASSERT_EQ(starts.size(), 4U) << "not one play line for the play's start and one for each going on";
+  const std::array pauses{*byEscape, *byFocus, *byMinimising};
+  for (std::size_t k = 0; k < pauses.size(); ++k) {
+    const Pause& pause = pauses[k];
+    SCOPED_TRACE(pause.what);
+    const std::size_t from = static_cast<std::size_t>(recorder.frameAt(after(pause.opened, silentAfter)).value_or(0));
+    const std::size_t to = static_cast<std::size_t>(recorder.frameAt(pause.resumed).value_or(0));
+    ASSERT_GT(to, from + static_cast<std::size_t>(song->rate / 2)) << "too short a pause to listen to";
+    const double loudest = peak(heard, from, to);
+    std::printf(
+        "%s: the sink from %.1f s after the pause to the Escape that ended it (%.2f s): rms %.1f dBFS, peak "
+        "%.1f dBFS\n",
+        pause.what.c_str(), silentAfter, static_cast<double>(to - from) / song->rate, decibels(rms(heard, from, to)),
+        decibels(loudest));
+    ::testing::Test::RecordProperty(pause.what + "_paused_peak", std::to_string(loudest));
+    EXPECT_LT(loudest, silenceCeiling) << "the music was heard while paused";
+
+    // The heard lag in the seconds before the pause, on the clock the song
+    // ran on then, and after the count, on the one it goes on by.
+    const Clock::time_point oldStart = wine::onTestClock(starts[k]);
+    const Clock::time_point newStart = wine::onTestClock(starts[k + 1]);
+    const double stoodAt = secondsBetween(newStart, pause.goesOn);
+    std::string why;
+    const auto before =
+        measureHeardLags(*servers->pulse, recorder, clicks, oldStart,
+                         {stoodAt - heardBeforeSpan - heardLagPiece, stoodAt - heardLagPiece, heardLagStep}, why);
+    ASSERT_TRUE(before.has_value()) << why;
+    const double first = stoodAt + heardAgainAfter;
+    const auto again = measureHeardLags(*servers->pulse, recorder, clicks, newStart,
+                                        {first, first + heardAgainSpan, heardLagStep}, why);
+    ASSERT_TRUE(again.has_value()) << why;
+    HeardLags firstSeconds = *again;
+    std::erase_if(firstSeconds.lags, [&](const auto& lag) { return lag.first > first + heardLagOpeningSeconds; });
+    std::printf(
+        "%s: the song went on at %.2f s; heard lag %.1f ms (median) in the %.0f s before the pause, %.1f ms "
+        "in the %.0f s after the count, %.1f ms over %zu moments of the %.0f s after it:%s\n",
+        pause.what.c_str(), stoodAt, before->percentile(0.5), heardBeforeSpan, firstSeconds.percentile(0.5),
+        heardLagOpeningSeconds, again->percentile(0.5), again->lags.size(), heardAgainSpan, again->listed().c_str());
+    ::testing::Test::RecordProperty(pause.what + "_heard_lag_before_ms", std::to_string(before->percentile(0.5)));
+    ::testing::Test::RecordProperty(pause.what + "_heard_lag_after_ms", std::to_string(firstSeconds.percentile(0.5)));
+    EXPECT_GE(again->lags.size(), minimumMomentsHeardAgain) << "the song was not heard again where it stood";
+    ASSERT_FALSE(firstSeconds.lags.empty()) << "the song's first seconds after the count were not heard";
+    // As the play's opening: where the clock has it, by the latency WASAPI reports.
+    EXPECT_GT(firstSeconds.percentile(0.5), earliestHeardMs) << "the song was heard ahead of its clock after the pause";
+    EXPECT_LT(firstSeconds.percentile(0.5), latestHeardMs) << "the song lags its clock after the pause";
+  }
 }
 
 }  // namespace

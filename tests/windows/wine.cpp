@@ -2,6 +2,8 @@
 // Wine's own lines from the program's.
 #include "wine.h"
 
+#include <time.h>
+
 #include <regex>
 #include <sstream>
 
@@ -81,6 +83,22 @@ bool stopServer() {
   // then returns at once, and otherwise once the server has ended.
   run({server.string(), "-k"}, prefixEnvironment());
   return !run({server.string(), "-w"}, prefixEnvironment()).has_value();
+}
+
+std::chrono::steady_clock::time_point onTestClock(double windowsSeconds) {
+  const auto seconds = [](clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  };
+  // The raw clock read on either side of the steady one: their difference
+  // changes by parts in a million, far too slowly to matter within a run.
+  const double rawBefore = seconds(CLOCK_MONOTONIC_RAW);
+  const double steady = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double rawAfter = seconds(CLOCK_MONOTONIC_RAW);
+  const double lead = steady - (rawBefore + rawAfter) / 2;
+  return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(windowsSeconds + lead)));
 }
 
 fs::path zip() { return BRAMBLEBEAT_WINDOWS_ZIP; }

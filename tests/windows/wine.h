@@ -4,6 +4,7 @@
 // and the lines of standard error that are Wine's own.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +37,13 @@ bool stopServer();
 std::filesystem::path zip();
 // Unpacks the zip into `folder`; nothing when it worked, else why not.
 std::optional<std::string> unzip(const std::filesystem::path& folder);
+
+// A reading of a Windows program's steady clock (std::chrono::steady_clock,
+// raylib's GetTime: Windows' performance counter) as the moment it is on the
+// tests' steady clock. Wine's performance counter runs on Linux's
+// CLOCK_MONOTONIC_RAW, the tests' on CLOCK_MONOTONIC, which NTP slews: the two
+// part by a growing amount from boot on (a seventh of a second, seen here).
+std::chrono::steady_clock::time_point onTestClock(double windowsSeconds);
 
 // The lines of a Wine program's standard error that are not Wine's own:
 // Wine's debug channels ("0124:err:ole:...", "fixme", "warn", "trace") and
