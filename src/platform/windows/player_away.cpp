@@ -1,5 +1,5 @@
-// The player taken away on Windows (RGFW): raylib's window flags. The loop
-// waits for events while the window is minimised, after the frame that sees it.
+// The player taken away on Windows (RGFW): raylib's window flags, which our
+// Windows patch makes follow the window's activation and its restoring.
 #include "platform/player_away.h"
 
 #include <raylib.h>
