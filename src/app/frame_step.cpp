@@ -3,6 +3,7 @@
 #include "app/frame_step.h"
 
 #include "input/actions.h"
+#include "music/sound_device.h"
 #include "play/character.h"
 #include "play/pause.h"
 #include "results/results_screen.h"
@@ -10,6 +11,7 @@
 #include "title/title_screen.h"
 
 void frameStep(double dt, double now) {
+  watchSoundDevice(now);
   readInputFrame();
   if (game.screen == ScreenId::Play || game.songRunning) {
     UpdateMusicStream(game.song);

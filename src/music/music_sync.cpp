@@ -209,6 +209,11 @@ void startMusicOnClock(const Music& music, double now, double from) {
 }
 
 void keepMusicOnClock(const Music& music, double t, double stopTime) {
+  // Nothing is heard and the stream does not move: nothing to keep on the
+  // clock until a device opens again and puts the music back on it.
+  if (game.soundLost) {
+    return;
+  }
   const HeardMusic heard = readHeardMusic(music);
   game.musicLatency = heard.latency;
   if (heard.played != game.musicTimePlayed) {

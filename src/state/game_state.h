@@ -170,6 +170,8 @@ struct GameState {
   std::uint32_t musicNudgeSamples;        // frames summed
   float musicPitchOffset;                 // the music plays at pitch 1 + this while a small drift is taken back
   std::optional<double> musicSoughtAt;    // song time of a seek that undid a stall, while one more may follow
+  bool soundLost;                         // the sound device stopped: silence, until one opens again (music/sound_device)
+  double soundRetryAt;                    // `now` at which a new device is tried next
 
   // The capture keys (capture/capture).
   std::unique_ptr<GifRecording, RecordingRelease> recording;  // the GIF being recorded; null when none

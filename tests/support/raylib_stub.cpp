@@ -380,6 +380,14 @@ void SetMusicPitch(Music music, float pitch) {
 
 // Queries, like the window size: answered, not recorded.
 float GetMusicTimePlayed(Music /*music*/) { return stub.musicTimePlayed ? stub.musicTimePlayed() : 0.0F; }
+bool IsAudioDeviceLost() { return stub.audioDeviceLost; }
+bool ReopenAudioDevice() {
+  record("ReopenAudioDevice", {});
+  if (stub.reopenAudioDevice && stub.reopenAudioDevice()) {
+    stub.audioDeviceLost = false;
+  }
+  return !stub.audioDeviceLost;
+}
 float GetAudioDeviceLatency() { return stub.audioLatency ? stub.audioLatency() : 0.0F; }
 
 // Queries about files and folders, like the window size: answered, not recorded.

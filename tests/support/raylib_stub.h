@@ -73,6 +73,10 @@ struct RaylibStub {
   // and keeps no copy), with its length in bytes.
   const unsigned char* musicData = nullptr;
   int musicDataSize = 0;
+  // IsAudioDeviceLost's answer (a query: not recorded), and whether a
+  // ReopenAudioDevice succeeds; unset, it fails.
+  bool audioDeviceLost = false;
+  std::function<bool()> reopenAudioDevice;
   // GetAudioDeviceLatency's answer. Unset, 0, as when no audio device opened.
   std::function<float()> audioLatency;
   // Set: LoadMusicStream's music has no stream buffer, as raylib's has when no
