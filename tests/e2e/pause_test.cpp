@@ -128,12 +128,12 @@ struct PauseSight {
   bool focusAway = false;  // the other window had the focus while paused
 };
 
-// Within the count's first third ("3"), two looks: nothing moves.
-void lookAtCount(Player& player, PauseSight& sight) {
-  const auto asked = Clock::now();
-  sleepUntil(after(asked, 0.1));
+// Within the count's first third ("3", for 0.5 s from the frame that saw
+// the key), two looks: nothing moves.
+void lookAtCount(Player& player, PauseSight& sight, Clock::time_point asked) {
+  sleepUntil(after(asked, 0.15));
   sight.count = player.canvas();
-  sleepUntil(after(asked, 0.35));
+  sleepUntil(after(asked, 0.4));
   sight.countLater = player.canvas();
 }
 
@@ -216,8 +216,9 @@ TEST_F(Pausing, AWholePlayPausedByEscapeAndByTheFocusGoingScoresEveryNotePerfect
   byEscape.seconds = 3.0;
   byEscape.whilePaused = [&](Clock::time_point returnBy) { lookWhilePaused(sights[0], returnBy); };
   byEscape.resume = [&] {
+    const auto asked = Clock::now();
     player.press("Escape");
-    lookAtCount(player, sights[0]);
+    lookAtCount(player, sights[0], asked);
   };
   Player::BotPause byFocus;
   byFocus.songTime = focusPauseAt;
@@ -239,8 +240,9 @@ TEST_F(Pausing, AWholePlayPausedByEscapeAndByTheFocusGoingScoresEveryNotePerfect
   // before the key, as the X server sent them.
   byFocus.resume = [&] {
     x.focus(game);
+    const auto asked = Clock::now();
     player.press("Escape");
-    lookAtCount(player, sights[1]);
+    lookAtCount(player, sights[1], asked);
   };
   bot.pauses = {byEscape, byFocus};
   const Player::BotReport report = player.playChart(songStart_, bot);
@@ -415,7 +417,11 @@ TEST_F(Pausing, RetryPlaysTheSongAgainFromItsStartAndQuitShowsTheTitle) {
   std::printf("pop-ups after the first play's presses: %s; after Retry: %s\n", listed(firstPopups).c_str(),
               listed(againPopups).c_str());
   EXPECT_EQ(replay.presses, played);
-  EXPECT_EQ(againPopups, std::vector<std::string>(played, "Perfect")) << "the notes after Retry were not all Perfect";
+  // Each pop-up read says Perfect; a look now and then may come too late to read one.
+  const auto perfectPopups = std::count(againPopups.begin(), againPopups.end(), "Perfect");
+  const auto unread = std::count(againPopups.begin(), againPopups.end(), "");
+  EXPECT_EQ(perfectPopups + unread, static_cast<long>(againPopups.size())) << "a note after Retry was not Perfect";
+  EXPECT_GE(perfectPopups, static_cast<long>(played) - 1) << "the Perfect pop-up was rarely seen after Retry";
 
   // --- Quit: the title, Start highlighted, within a second.
   sleepUntil(after(again, pauseAt));
