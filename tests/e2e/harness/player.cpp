@@ -93,6 +93,12 @@ bool resultsShown(const RgbImage& canvas) {
   return pictureAtRest(canvas, p.panelPicture) && coverage(canvas, p.menuCursor, 81, 156).complete();
 }
 
+bool pauseShown(const RgbImage& canvas, int selection) {
+  const GamePictures& p = GamePictures::get();
+  return pictureAtRest(canvas, p.panelPicture) &&
+         coverage(canvas, p.menuCursor, pauseCursorX[selection], pauseCursorY(selection)).complete();
+}
+
 bool isFlatInk(Rgb pixel, Rgb colour) { return near(pixel, colour, 1); }
 
 bool isTwoToneInk(Rgb pixel, Rgb colour) { return near(pixel, colour, 1) || near(pixel, lightened(colour), 2); }
@@ -326,13 +332,73 @@ RaisedPriority::~RaisedPriority() {
   if (raised_) setpriority(PRIO_PROCESS, thread_, before_);
 }
 
+double Player::PauseReport::songTime() const { return secondsBetween(songStartBefore, opened); }
+
+std::optional<Clock::time_point> Player::PauseReport::wentOn() const {
+  if (!songStartAfter) return std::nullopt;
+  return after(*songStartAfter, songTime());
+}
+
+namespace {
+
+// From the resume's key to the new start in the trace: the count (1.5 s)
+// and room for a slow frame or two.
+constexpr double newStartTimeout = 5.0;
+
+}  // namespace
+
+std::optional<Clock::time_point> Player::pauseAndResume(const BotPause& pause, Clock::time_point start,
+                                                        const BotOptions& options, BotReport& report) {
+  PauseReport made;
+  made.songStartBefore = start;
+  sleepUntil(after(start, pause.songTime));
+  made.opened = Clock::now();
+  if (pause.open) {
+    pause.open();
+  } else {
+    press("Escape");
+  }
+  const auto resumeAt = after(made.opened, pause.seconds);
+  if (pause.whilePaused) pause.whilePaused(resumeAt);
+  sleepUntil(resumeAt);
+  made.resumed = Clock::now();
+  if (pause.resume) {
+    pause.resume();
+  } else {
+    press("Escape");
+  }
+  pollUntil(
+      std::chrono::milliseconds(static_cast<int>(newStartTimeout * 1000)),
+      [&] {
+        const auto now = options.songStart();
+        if (now && *now != start) made.songStartAfter = now;
+        return made.songStartAfter.has_value();
+      },
+      std::chrono::milliseconds(2));
+  report.pauses.push_back(made);
+  return made.songStartAfter;
+}
+
 Player::BotReport Player::playChart(Clock::time_point start, const BotOptions& options) {
+  if (!options.pauses.empty() && !options.songStart) {
+    throw std::invalid_argument("playChart: pauses need the song's start to follow");
+  }
   const RaisedPriority priority;
   BotReport report;
   report.priorityRaised = priority.raised();
   report.lateness.assign(chartNoteCount, 0.0);
+  std::size_t nextPause = 0;
   x_.focus(window_);
   for (std::size_t i = 0; i < chartNoteCount; ++i) {
+    for (; nextPause < options.pauses.size() && options.pauses[nextPause].songTime < chartNotes[i].time; ++nextPause) {
+      const auto newStart = pauseAndResume(options.pauses[nextPause], start, options, report);
+      if (!newStart) {
+        report.stoppedAtPause = true;
+        return report;
+      }
+      start = *newStart;
+      x_.focus(window_);
+    }
     if (options.skip && options.skip(i)) continue;
     const auto target = after(start, chartNotes[i].time);
     sleepUntil(target);
@@ -346,7 +412,9 @@ Player::BotReport Player::playChart(Clock::time_point start, const BotOptions& o
     sleepUntil(after(pressed, 0.08));
     x_.keyUp(key);
     if (options.between && i + 1 < chartNoteCount) {
-      const auto next = after(start, chartNotes[i + 1].time);
+      double nextTime = chartNotes[i + 1].time;
+      if (nextPause < options.pauses.size()) nextTime = std::min(nextTime, options.pauses[nextPause].songTime);
+      const auto next = after(start, nextTime);
       if (secondsBetween(Clock::now(), next) >= 0.3) options.between(i, pressed, after(next, -0.05));
     }
   }

@@ -69,10 +69,16 @@ struct GamePictures {
 inline constexpr int menuCursorX[3] = {85, 84, 89};
 inline constexpr int menuCursorY(int selection) { return 118 + 10 * selection; }
 
+// Where the pause panel's pointer stands for each entry (Resume, Retry, Quit).
+inline constexpr int pauseCursorX[3] = {78, 84, 89};
+inline constexpr int pauseCursorY(int selection) { return 76 + 12 * selection; }
+
 // Screens recognised on a canvas.
 bool titleShown(const RgbImage& canvas, int selection);  // the title at rest, the pointer at `selection`
 bool aboutShown(const RgbImage& canvas);
 bool resultsShown(const RgbImage& canvas);  // the results panel at rest
+// The pause panel over a play, the pointer at `selection`.
+bool pauseShown(const RgbImage& canvas, int selection);
 
 // The five figures of the results screen as the canvas shows them; a figure
 // whose ink could not be read is empty.
@@ -150,27 +156,66 @@ class Player {
   // Without a sighting (a stalled game) the estimate is Enter + 0.55 s.
   PlayStart startPlay();
 
+  // A pause the bot makes in its play: opened at a song time (best between
+  // notes, clear of their judgement), resumed a while later; once the count
+  // is over, the song's clock runs from a new start.
+  struct BotPause {
+    double songTime = 0;  // when it is opened, on the song's clock
+    double seconds = 0;   // from opening it to asking to resume
+    // How it is opened and resumed: Escape unless given.
+    std::function<void()> open;
+    std::function<void()> resume;
+    // Called once it is open, returning by the moment given (when the resume is due).
+    std::function<void(Clock::time_point returnBy)> whilePaused;
+  };
   struct BotOptions {
     // Notes to leave alone.
     std::function<bool(std::size_t note)> skip;
-    // Called after a press whose next note is at least 0.3 s away, with the
-    // note just played, the moment its key went down, and the moment by
-    // which the call must return.
+    // Called after a press whose next note (or pause) is at least 0.3 s away,
+    // with the note just played, the moment its key went down, and the
+    // moment by which the call must return.
     std::function<void(std::size_t note, Clock::time_point pressed, Clock::time_point returnBy)> between;
+    // In song order, each before the chart's last note.
+    std::vector<BotPause> pauses;
+    // The song's start on the test's clock as the game has it now (the
+    // newest "play" line of its clock trace, say); nothing if not known.
+    // Asked after each pause until a new one shows; needed for pauses.
+    std::function<std::optional<Clock::time_point>()> songStart;
+  };
+  struct PauseReport {
+    Clock::time_point opened;                         // when it was asked to open (just before its key)
+    Clock::time_point resumed;                        // when the resume was asked (just before its key)
+    Clock::time_point songStartBefore;                // the song's start it was opened on
+    std::optional<Clock::time_point> songStartAfter;  // the one it went on from; nothing if none came
+    // The song time at the opening, as the bot's clock had it.
+    double songTime() const;
+    // When the song went on, within the frame the game took to see the
+    // opening: the song time of the opening on the new start.
+    std::optional<Clock::time_point> wentOn() const;
   };
   struct BotReport {
     std::vector<double> lateness;  // seconds each key went down after its note's time, in chart order (0 if skipped)
     std::size_t presses = 0;
     bool priorityRaised = false;  // the bot's thread ran at a raised priority
+    std::vector<PauseReport> pauses;
+    // The song never went on after a pause: the bot stopped there.
+    bool stoppedAtPause = false;
     double worstLateness() const;
     double medianLateness() const;  // over the notes pressed
   };
   // Presses each chart note's key (Z for lane 0, X for lane 1) at
   // `start` + the note's time, as its key goes down, held for 80 ms. The
   // calling thread's priority is raised meanwhile where that is allowed.
+  // With pauses, each is opened at its song time, and after its resume the
+  // bot waits for a new song start (options.songStart) and plays on from it.
   BotReport playChart(Clock::time_point start, const BotOptions& options = {});
 
  private:
+  // Opens `pause` on the song started at `start`, resumes it and waits for
+  // the new start; nothing if none came.
+  std::optional<Clock::time_point> pauseAndResume(const BotPause& pause, Clock::time_point start,
+                                                  const BotOptions& options, BotReport& report);
+
   XSession& x_;
   WindowId window_;
   std::string prefix_;

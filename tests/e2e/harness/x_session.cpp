@@ -215,6 +215,48 @@ WindowId XSession::focusedWindow() {
   return window;
 }
 
+WindowId XSession::createWindow(const Rect& area, const std::string& title) {
+  const unsigned long black = XBlackPixel(impl_->display, impl_->screen);
+  const Window window =
+      XCreateSimpleWindow(impl_->display, impl_->root, area.x, area.y, static_cast<unsigned int>(area.width),
+                          static_cast<unsigned int>(area.height), 0, black, black);
+  XStoreName(impl_->display, window, title.c_str());
+  XMapRaised(impl_->display, window);
+  XSync(impl_->display, False);
+  return window;
+}
+
+void XSession::destroyWindow(WindowId window) {
+  impl_->checked([&] { XDestroyWindow(impl_->display, window); });
+}
+
+WindowId XSession::parent(WindowId window) {
+  Window rootReturn = 0;
+  Window parentReturn = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  const bool ok =
+      impl_->checked([&] { XQueryTree(impl_->display, window, &rootReturn, &parentReturn, &children, &count); });
+  if (children != nullptr) XFree(children);
+  return ok ? parentReturn : 0;
+}
+
+WindowId XSession::root() { return impl_->root; }
+
+void XSession::iconify(WindowId window) {
+  impl_->checked([&] { XIconifyWindow(impl_->display, window, impl_->screen); });
+}
+
+void XSession::restore(WindowId window) {
+  impl_->checked([&] { XMapRaised(impl_->display, window); });
+}
+
+bool XSession::viewable(WindowId window) {
+  XWindowAttributes attributes{};
+  const bool ok = impl_->checked([&] { XGetWindowAttributes(impl_->display, window, &attributes); });
+  return ok && attributes.map_state == IsViewable;
+}
+
 void XSession::keyDown(const std::string& key) { impl_->key(key, true); }
 
 void XSession::keyUp(const std::string& key) { impl_->key(key, false); }

@@ -1,8 +1,9 @@
 // One persistent X connection that plays the user and the window manager:
 // finds the game's window, reads its size, name and icon, focuses it, types and
 // clicks through XTEST, takes screenshots, resizes it and asks it to close.
-// There is no window manager on the virtual display, so top-level windows are
-// the root window's children and nothing else moves or decorates them.
+// There is no window manager on the virtual display (unless a test starts one
+// of its own), so top-level windows are the root window's children and nothing
+// else moves or decorates them.
 //
 // Close the session (destroy it) before the display's server is stopped:
 // Xlib ends the whole process when its server goes away under it.
@@ -56,6 +57,24 @@ class XSession {
   // Raises the window and gives it the keyboard focus, as a click on it would.
   void focus(WindowId window);
   WindowId focusedWindow();
+
+  // A plain window of the test's own at `area` of the screen, named `title`
+  // and mapped (with no window manager at once), for the focus to be given
+  // to as to another program's window. Destroyed by destroyWindow, or when
+  // the session closes.
+  WindowId createWindow(const Rect& area, const std::string& title);
+  void destroyWindow(WindowId window);
+  // The window's parent: the root window, or a window manager's frame around it; 0 if it is gone.
+  WindowId parent(WindowId window);
+  WindowId root();
+  // Asks the window manager to minimise the window, as its button would
+  // (XIconifyWindow); without a window manager nothing happens.
+  void iconify(WindowId window);
+  // Asks for a minimised window back, as its task bar entry would: a map
+  // request, which the window manager answers by showing it again.
+  void restore(WindowId window);
+  // Mapped and viewable: false once minimised, or if gone.
+  bool viewable(WindowId window);
 
   // Keys by X keysym name: "Escape", "z", "Return", "Down", "F12", "Control_L".
   void keyDown(const std::string& key);
