@@ -34,7 +34,8 @@ constexpr auto entryCount = static_cast<std::uint8_t>(entries.size());
 constexpr int entryRowHeight = 12;
 // The count's digits, each 6 pixels wide, centred on the canvas.
 constexpr std::array<const char*, 3> countTexts{"3", "2", "1"};
-constexpr Vector2 countPlace{117.0F, 86.0F};
+// Above the playfield, clear of the grade pop-up and the flying notes.
+constexpr Vector2 countPlace{117.0F, 40.0F};
 constexpr Vector2 markPlace{223.0F, 8.0F};
 constexpr const char* markText = "||";
 

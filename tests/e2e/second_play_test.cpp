@@ -33,11 +33,12 @@ struct Mash {
 // Presses at random, with a fixed seed, until `until`: every key the game
 // reads anywhere (the lane keys and buttons, the menu keys) and some it never
 // reads, held 5 to 80 ms, 5 to 60 ms apart, often several at once. F12 is
-// left out: it saves a screenshot file.
+// left out: it saves a screenshot file; so are Escape and P, which pause the
+// play (the pause test plays them), and T, which would open the results'
+// timing view.
 Mash mashUntil(XSession& x, WindowId window, Clock::time_point until) {
-  const std::vector<std::string> keys = {"z",     "x", "space", "Return", "Up",     "Down",      "j",
-                                         "k",     "a", "q",     "Escape", "Tab",    "BackSpace", "Left",
-                                         "Right", "1", "m",     "F1",     "Shift_L"};
+  const std::vector<std::string> keys = {"z", "x",   "space",     "Return", "Up",    "Down", "j", "k",  "a",      "q",
+                                         "o", "Tab", "BackSpace", "Left",   "Right", "1",    "m", "F1", "Shift_L"};
   const std::vector<int> buttons = {1, 2, 3};
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::size_t> pick(0, keys.size() + buttons.size() - 1);

@@ -30,12 +30,14 @@ GameProcess::GameProcess(const GameOptions& options) {
   const auto home = dir_ / "home";
   std::filesystem::create_directories(home);
 
-  // Only what we set decides where the window and the sound go, and which
-  // settings the game reads (from the private home's ~/.config): never the
-  // developer's own session or settings. A test may set XDG_CONFIG_HOME again.
+  // Only what we set decides where the window and the sound go, which
+  // settings the game reads (from the private home's ~/.config) and where it
+  // keeps its plays (~/.local/share): never the developer's own session,
+  // settings or plays. A test may set XDG_CONFIG_HOME or XDG_DATA_HOME again.
   Environment env = Environment::inherited();
-  for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "ALSA_CONFIG_PATH",
-                           "AUDIODEV", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME"}) {
+  for (const char* name :
+       {"WAYLAND_DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "ALSA_CONFIG_PATH", "AUDIODEV",
+        "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
     env.unset(name);
   }
   env.set("DISPLAY", options.display).set("LIBGL_ALWAYS_SOFTWARE", "1").set("HOME", home.string());
