@@ -348,8 +348,11 @@ TEST_F(WindowsGame, BotPlaysTheWholeChartPausedByEscapeFocusLossAndMinimisingToT
   Clock::time_point notesStart = start->estimate;
   const auto playUpTo = [&](std::size_t lastNote) {
     const std::size_t first = nextNote;
-    const Player::BotReport part = player.playChart(
-        notesStart, {.skip = [&](std::size_t note) { return note < first || note > lastNote; }, .between = {}});
+    const Player::BotReport part =
+        player.playChart(notesStart, {.skip = [&](std::size_t note) { return note < first || note > lastNote; },
+                                      .between = {},
+                                      .pauses = {},
+                                      .songStart = {}});
     for (std::size_t note = first; note <= lastNote && note < chartNoteCount; ++note) {
       report.lateness[note] = part.lateness[note];
     }
