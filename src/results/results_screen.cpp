@@ -66,12 +66,13 @@ constexpr PlacedText returnText{"Return", 99, 160};
 // The rows below the figures, down to the bottom edge.
 constexpr int returnRowHeight = 16;
 // The timing view's label ends 12 pixels from the right edge, as the title's
-// Options hint does, on that hint's line; a finger opens the view anywhere in
-// the bottom right corner below the figures (there, not Return).
+// Options hint does, but above the panel's vine, which grows over the paper's
+// corner at Return's line; a finger opens the view anywhere in that corner
+// (there, not Return).
 constexpr const char* timingLabel = "T: Timing";
 constexpr int timingLabelRight = 228;
-constexpr int timingLabelRow = 161;
-constexpr Rectangle timingLabelArea{160.0F, 152.0F, 80.0F, 28.0F};
+constexpr int timingLabelRow = 148;
+constexpr Rectangle timingLabelArea{160.0F, 140.0F, 80.0F, 40.0F};
 
 Vector2 place(std::int16_t offset, int x, int row) { return Vector2{static_cast<float>(x), slideY(row, offset)}; }
 

@@ -130,7 +130,7 @@ TEST_F(ResultsTest, TheScreenDrawsItsPictureTextsAndFiguresInOrder) {
       {"-12.35 ms", 150, 74, caption, false},
       {"Return", 99, 160, Color{145, 85, 85, 255}, false},
       // Ends 12 pixels from the right edge: the stand-in's text is 53 pixels wide.
-      {"T: Timing", 175, 161, caption, false},
+      {"T: Timing", 175, 148, caption, false},
   };
   const auto sheetId = double(game.spriteSheet.id);
   const auto fontId = double(game.pixelFont.texture.id);
