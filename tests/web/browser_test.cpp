@@ -675,6 +675,9 @@ TEST_F(PhonePage, AWholePlayByTouchReachesTheResults) {
   ASSERT_TRUE(perfect && good) << "unreadable figures: " << figures.describe();
   EXPECT_GE(*perfect + *good, 145) << figures.describe();
 
+  // The panel can show at rest in the drop's last frame or two, which take no
+  // touch (as no key): a player's finger comes later than that.
+  std::this_thread::sleep_for(milliseconds(100));
   tapAt(110, 162);
   const auto titleAgain = [](const RgbImage& c) { return e2e::titleShown(c, 0); };
   EXPECT_TRUE(e2e::titleShown(waitForCanvas(*browser_, "phone-title-after-results", titleAgain, screenTimeout), 0))
