@@ -76,7 +76,9 @@ class Browser {
   void touch(const std::vector<Finger>& fingers, bool wait = true);
 
   // Puts the page behind a blank tab, where it gets no animation frames, as a
-  // page does in a background tab; and brings it back.
+  // page does in a background tab (Chromium fires the window's blur and then
+  // visibilitychange to hidden); and brings it back (visibilitychange to
+  // visible, then focus).
   void putInBackground();
   void bringToFront();
 

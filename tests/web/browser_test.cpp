@@ -3,14 +3,17 @@
 // a console error, draws the title exactly as the desktop's reference picture
 // at any window size, answers the menu's keys as the desktop does, keeps its
 // sound off until the first key and F12 for the browser, keeps the audio offset
-// set on Options across a reload, and ends on Quit. In
-// a play, the music held back by a second in a background tab is brought back
-// onto the clock, and a scripted player pressing every chart note at its
-// time, by the game's own clock read from the page (with the mouse, a pad
-// and the keys), reaches the results with the sound running throughout. A pad
-// seen through the Gamepad API moves the menus and starts the song. On a
-// phone's screen the title takes the largest whole scale, touches choose on
-// the menus and panels and are not clicks, and play the whole chart.
+// set on Options across a reload, and ends on Quit; its line of controls
+// names the keys, the pause's among them. In a play, the page hidden for a
+// second behind another tab comes back paused where it was hidden, stays so,
+// and after Escape and the count goes on from there with the music on the
+// clock; then a scripted player pressing every chart note at its time, by
+// the game's own clock read from the page (with the mouse, a pad and the
+// keys), reaches the results with the sound running throughout. A pad seen
+// through the Gamepad API moves the menus and starts the song. On a phone's
+// screen the title takes the largest whole scale, touches choose on the
+// menus and panels and are not clicks, the pause mark pauses a play (no lane
+// press) and Resume goes on after the count, and touches play the whole chart.
 // Skipped, saying why, when Chromium cannot start.
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@
 #include "harness/player.h"
 #include "music/music_sync.h"
 #include "page.h"
+#include "pause_screen.h"
 #include "state/chart.h"
 #include "state/settings.h"
 
@@ -47,6 +51,9 @@ constexpr milliseconds loadTimeout{30000};
 constexpr milliseconds screenTimeout{5000};
 // Held past a frame of the game, as a finger would.
 constexpr double keyHoldSeconds = 0.08;
+// A paused song stands at the song time of the last frame played: up to a
+// frame (and a late one) before the page's clock read just before.
+constexpr double lastFrameSlack = 0.05;
 
 class BrowserPage : public ::testing::Test {
  protected:
@@ -89,6 +96,16 @@ TEST_F(BrowserPage, ShowsTheDesktopsTitleAnswersTheMenuAndStartsTheSoundOnTheFir
   EXPECT_EQ(box.bufferHeight, box.area.height);
   EXPECT_EQ(browser_->evaluate("canvas.getContext('webgl2') !== null"), true)
       << "the game's context is not WebGL 2 (a WebGL 1 canvas has no WebGL 2 context)";
+
+  // The line of controls names the keys, the pause's among them.
+  const auto controls = [&](const char* line) {
+    return browser_
+        ->evaluate(std::string("(e => e.hidden ? '' : e.textContent.replace(/\\s+/g, ' '))(") +
+                   "document.getElementById('" + line + "'))")
+        .get<std::string>();
+  };
+  EXPECT_NE(controls("keys").find("Pause: Esc or P"), std::string::npos) << controls("keys");
+  EXPECT_EQ(controls("touches"), "") << "a page without a touch screen names the touch controls";
 
   // No sound before a gesture, as browsers demand.
   EXPECT_EQ(audioStates(*browser_), "suspended");
@@ -292,28 +309,62 @@ TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKe
   connectStandInPad(*browser_);
   press(*browser_, "Enter");
   ASSERT_TRUE(waitForSongStart(*browser_)) << "no song started after Enter";
-  const auto start = songStartOnOurClock(*browser_);
+  auto start = songStartOnOurClock(*browser_);
   ASSERT_TRUE(start.has_value());
 
-  // A page in a background tab gets no animation frames: the game stalls while
-  // its sound plays on and runs dry. Hidden for a second once the music has
-  // settled on the clock and before the first note (at 5.9 s), the music
-  // falls behind and is brought back onto the clock.
+  // A desktop's page draws no pause mark: nothing there to touch.
+  e2e::sleepUntil(e2e::after(*start, 1.5));
+  const auto playing = gameCanvas(*browser_);
+  ASSERT_TRUE(playing.has_value());
+  EXPECT_FALSE(pauseMarkShown(*playing)) << "a page without a touch screen shows the pause mark";
+
+  // Another tab brought to the front over this one, as a player does: the
+  // page is hidden and runs no frames, and the frame on its return pauses the
+  // play where the last one before it left the song. Hidden for a second once
+  // the music has settled on the clock and before the first note (at 5.9 s),
+  // it comes back to the panel, and stays there.
   e2e::sleepUntil(e2e::after(*start, 2.1));
   const double lagBefore = musicLag(*browser_, 15);
   e2e::sleepUntil(e2e::after(*start, 2.5));
+  const double hiddenAt = songTime(*browser_);
   browser_->putInBackground();
   EXPECT_EQ(browser_->evaluate("document.visibilityState"), "hidden");
-  e2e::sleepUntil(e2e::after(*start, 3.5));
+  std::this_thread::sleep_for(milliseconds(1000));
   browser_->bringToFront();
-  const double lagOnReturn = musicLag(*browser_, 1);
-  e2e::sleepUntil(e2e::after(*start, 4.6));
+  const RgbImage paused = waitForCanvas(
+      *browser_, "paused-on-return", [](const RgbImage& c) { return pausePanelShown(c, 0); }, screenTimeout);
+  ASSERT_TRUE(pausePanelShown(paused, 0)) << "the page came back from behind another tab without the pause panel";
+  const double stood = songTime(*browser_);
+  const double musicStood = musicTime(*browser_);
+  EXPECT_GT(stood, hiddenAt - lastFrameSlack) << "the song went back";
+  EXPECT_LT(stood, hiddenAt + 0.2) << "the song clock ran on while the page was hidden";
+  std::this_thread::sleep_for(milliseconds(500));
+  const auto later = gameCanvas(*browser_);
+  EXPECT_TRUE(later && pausePanelShown(*later, 0)) << "the pause went on by itself";
+  EXPECT_EQ(songTime(*browser_), stood) << "the song clock runs while paused";
+  EXPECT_EQ(musicTime(*browser_), musicStood) << "the music plays on while paused";
+
+  // Escape: the count, then the song goes on from where it stood, with the
+  // music back on the clock.
+  const auto resumed = Clock::now();
+  press(*browser_, "Escape");
+  EXPECT_EQ(
+      pauseCountShown(waitForCanvas(
+          *browser_, "pause-count", [](const RgbImage& c) { return !pauseCountShown(c).empty(); }, screenTimeout)),
+      "3")
+      << "no count after Escape on the pause panel";
+  const auto goneOnAt = waitForSongToGoOn(*browser_, stood, screenTimeout);
+  ASSERT_TRUE(goneOnAt.has_value()) << "the song did not go on after Escape";
+  EXPECT_GE(e2e::secondsBetween(resumed, Clock::now()), pauseCountSeconds) << "the song went on before the count";
+  EXPECT_LT(*goneOnAt - stood, 0.1) << "the song did not go on from where it stood";
+  start = songStartOnOurClock(*browser_);
+  ASSERT_TRUE(start.has_value());
+  e2e::sleepUntil(e2e::after(*start, stood + 1.2));
   const double lagAfter = musicLag(*browser_, 30);
-  std::printf("music behind the clock: %.1f ms before the page was hidden, %.1f ms on its return, %.1f ms after\n",
-              lagBefore * 1000.0, lagOnReturn * 1000.0, lagAfter * 1000.0);
-  EXPECT_GT(lagOnReturn - lagBefore, 0.2) << "the hidden second did not hold the music back: nothing was tested";
+  std::printf("music behind the clock: %.1f ms before the page was hidden, %.1f ms after the pause\n",
+              lagBefore * 1000.0, lagAfter * 1000.0);
   // The game's own tolerance, and a little for the readings' spread.
-  EXPECT_NEAR(lagAfter, lagBefore, musicDriftTolerance + 0.01) << "the music was not brought back onto the clock";
+  EXPECT_NEAR(lagAfter, lagBefore, musicDriftTolerance + 0.01) << "the music did not go on on the clock";
 
   // The first notes with the mouse buttons over the canvas, the next ones
   // with a pad, every button of each half in turn, the rest with the keys.
@@ -474,6 +525,9 @@ TEST_F(PhonePage, TouchesChooseOnTheTitleAndItsPanelsAndAreNotClicks) {
   // The page names the touch controls, and keeps touches for the game.
   EXPECT_EQ(browser_->evaluate("document.getElementById('touches').hidden"), false);
   EXPECT_EQ(browser_->evaluate("document.getElementById('keys').hidden"), true);
+  EXPECT_EQ(browser_->evaluate("/Pause: touch \\|\\| top right/.test(document.getElementById('touches').textContent)"),
+            true)
+      << "the touch controls do not name the pause mark";
   EXPECT_EQ(browser_->evaluate("getComputedStyle(canvas).touchAction"), "none");
   EXPECT_EQ(browser_->evaluate("getComputedStyle(document.body).userSelect"), "none");
   browser_->evaluate("window.mouseDowns = 0; canvas.addEventListener('mousedown', () => ++window.mouseDowns); true");
@@ -497,8 +551,44 @@ TEST_F(PhonePage, TouchesChooseOnTheTitleAndItsPanelsAndAreNotClicks) {
   EXPECT_TRUE(e2e::pollUntil(screenTimeout, [&] { return storedAudioOffset(*browser_) == "1"; }))
       << "touching Options, the offset's right part and Return kept \"" << storedAudioOffset(*browser_) << "\"";
 
-  // Start by its row starts the song; no touch was also a mouse button.
-  EXPECT_TRUE(startByTouch().has_value()) << "touching Start started no song";
+  // Start by its row starts the song.
+  const auto start = startByTouch();
+  ASSERT_TRUE(start.has_value()) << "touching Start started no song";
+
+  // In play the pause mark shows top right; a touch on it pauses the song
+  // where it stands, and is no lane press.
+  e2e::sleepUntil(e2e::after(*start, 1.0));
+  EXPECT_TRUE(pauseMarkShown(waitForCanvas(*browser_, "phone-play", pauseMarkShown, screenTimeout)))
+      << "no pause mark in play on a touch screen";
+  e2e::sleepUntil(e2e::after(*start, 1.5));
+  const double touchedAt = songTime(*browser_);
+  tapAt(pauseMarkX, pauseMarkY);
+  const auto panelOn = [](int selection) {
+    return [selection](const RgbImage& c) { return pausePanelShown(c, selection); };
+  };
+  ASSERT_TRUE(pausePanelShown(waitForCanvas(*browser_, "phone-paused", panelOn(0), screenTimeout), 0))
+      << "touching the pause mark did not pause";
+  const double stood = songTime(*browser_);
+  EXPECT_GT(stood, touchedAt - lastFrameSlack) << "the song went back";
+  EXPECT_LT(stood, touchedAt + 0.3) << "the pause did not open with the touch";
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(songTime(*browser_), stood) << "the song clock runs while paused";
+
+  // A touch on Resume: the count over the playfield as the pause left it (the
+  // character at rest: the mark's touch was no lane press), then the song
+  // goes on from where it stood.
+  const auto resumed = Clock::now();
+  tapAt(pauseEntryX, pauseEntryRowY[0]);
+  const RgbImage counting = waitForCanvas(
+      *browser_, "phone-pause-count", [](const RgbImage& c) { return !pauseCountShown(c).empty(); }, screenTimeout);
+  EXPECT_FALSE(pauseCountShown(counting).empty()) << "touching Resume started no count";
+  EXPECT_EQ(characterShown(counting), "idle") << "the touch on the pause mark was taken as a lane press";
+  const auto goneOnAt = waitForSongToGoOn(*browser_, stood, screenTimeout);
+  ASSERT_TRUE(goneOnAt.has_value()) << "the song did not go on after Resume";
+  EXPECT_GE(e2e::secondsBetween(resumed, Clock::now()), pauseCountSeconds) << "the song went on before the count";
+  EXPECT_LT(*goneOnAt - stood, 0.1) << "the song did not go on from where it stood";
+
+  // No touch was also a mouse button.
   EXPECT_EQ(browser_->evaluate("window.mouseDowns"), 0) << "a touch was also a mouse button";
 }
 
@@ -585,6 +675,9 @@ TEST_F(PhonePage, AWholePlayByTouchReachesTheResults) {
   ASSERT_TRUE(perfect && good) << "unreadable figures: " << figures.describe();
   EXPECT_GE(*perfect + *good, 145) << figures.describe();
 
+  // The panel can show at rest in the drop's last frame or two, which take no
+  // touch (as no key): a player's finger comes later than that.
+  std::this_thread::sleep_for(milliseconds(100));
   tapAt(110, 162);
   const auto titleAgain = [](const RgbImage& c) { return e2e::titleShown(c, 0); };
   EXPECT_TRUE(e2e::titleShown(waitForCanvas(*browser_, "phone-title-after-results", titleAgain, screenTimeout), 0))

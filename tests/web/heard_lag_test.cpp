@@ -8,9 +8,12 @@
 // baseLatency and outputLatency. With Chromium's own PulseAudio latency and
 // with the 80 ms that PULSE_LATENCY_MSEC asks of libpulse, the median and the
 // first seconds (unless the browser's sound glitched there) must be within
-// 5 ms of 0 and the spread small. A page without audio worklets (its sound
-// then goes through a ScriptProcessorNode) must play the song; its figures
-// are printed. Skipped, saying why, when Chromium cannot start.
+// 5 ms of 0 and the spread small; after those 20 s the page is hidden for a
+// second behind another tab, which pauses the play, and resumed (by Escape,
+// or Enter on Resume), the next 10 s of the song after the count are held to
+// the same. A page without audio worklets (its sound then goes through a
+// ScriptProcessorNode) must play the song; its figures are printed. Skipped,
+// saying why, when Chromium cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include "harness/player.h"
 #include "harness/pulse_reference.h"
 #include "page.h"
+#include "pause_screen.h"
 
 namespace web {
 namespace {
@@ -59,6 +63,10 @@ struct Variant {
   // plays moments of silence and all after them later, unseen), only
   // measured and printed, and the song must be heard.
   bool judged = true;
+  // The key that resumes the play after the page was hidden behind another
+  // tab once the span was heard ("" for no pause): the music after the count
+  // is judged as the play's start is.
+  const char* resumeKey = "";
 };
 
 // A page that browsers give no audio worklets (one not served securely).
@@ -85,6 +93,45 @@ std::string joined(const std::vector<double>& values, const char* format) {
     text += one.data();
   }
   return text;
+}
+
+void printLags(const char* variant, const char* part, const e2e::HeardLags& heard) {
+  std::printf("[%s] heard lags%s (song time s: ms; the recorder's clock led the sink's by %.1f ms):%s\n", variant, part,
+              heard.recorderLeadMs, heard.listed().c_str());
+  if (!heard.missing.empty()) {
+    std::printf("[%s] not found%s at (s):%s\n", variant, part, joined(heard.missing, "%.1f").c_str());
+  }
+}
+
+// The lags of a play from song time `from` (its start, or where a paused one
+// went on) judged: at least `fewest` moments found, the median within the
+// limit of 0, the first seconds too unless the browser's sound glitched
+// there, and the spread small.
+void judge(const char* variant, const char* part, const e2e::HeardLags& heard, double from, std::size_t fewest) {
+  printLags(variant, part, heard);
+  ASSERT_GE(heard.lags.size(), fewest) << "too few moments of the song were found in the recording";
+  const double median = heard.percentile(0.5);
+  const double spread = heard.percentile(0.9) - heard.percentile(0.1);
+  std::printf("[%s] heard lag%s median %.1f ms, spread %.1f ms (10th to 90th percentile), %.1f to %.1f ms\n", variant,
+              part, median, spread, heard.percentile(0.0), heard.percentile(1.0));
+  std::string property = std::string("heard_lag_median_ms_") + variant + part;
+  std::replace(property.begin(), property.end(), ' ', '_');
+  ::testing::Test::RecordProperty(property, std::to_string(median));
+
+  EXPECT_NEAR(median, 0.0, e2e::heardLagLimitMs) << "the music is not heard where the clock is";
+  // The browser's own sound can glitch as the page starts it (a moment not
+  // heard at all), which leaves the music a few milliseconds late until the
+  // game plays that back: the start is judged where the sound ran clean.
+  const double openingEnd = from + e2e::heardLagOpeningSeconds;
+  const bool openingGlitched =
+      std::any_of(heard.missing.begin(), heard.missing.end(), [&](double moment) { return moment <= openingEnd; });
+  if (openingGlitched) {
+    std::printf("[%s] the sound glitched in the first %.0f s%s: the start is not judged\n", variant,
+                e2e::heardLagOpeningSeconds, part);
+  } else {
+    EXPECT_LE(std::abs(heard.worstUntil(openingEnd)), e2e::heardLagLimitMs) << "the play did not start on the clock";
+  }
+  EXPECT_LE(spread, spreadToleranceMs) << "the music wanders about the clock";
 }
 
 class HeardLag : public ::testing::TestWithParam<Variant> {};
@@ -137,6 +184,30 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
       "(() => { const d = miniaudio.devices.filter(Boolean)[0];"
       " return d.feedNode ? ['an audio worklet', d.queueFrames, d.starvedFrames]"
       " : ['a script processor', d.scriptNode.bufferSize, 0]; })()");
+  // Another tab brought to the front for a second: the play pauses; the
+  // resume key, and after the count the song goes on from where it stood,
+  // heard on the clock again for resumedSpan.
+  std::optional<Clock::time_point> resumedStart;
+  double stood = 0;  // the song time the pause stood at
+  e2e::HeardLagSpan resumedSpan;
+  if (*variant.resumeKey != '\0') {
+    browser->putInBackground();
+    std::this_thread::sleep_for(milliseconds(1000));
+    browser->bringToFront();
+    const RgbImage paused = waitForCanvas(
+        *browser, std::string("heard-lag-paused-") + variant.name,
+        [](const RgbImage& c) { return pausePanelShown(c, 0); }, milliseconds(5000));
+    ASSERT_TRUE(pausePanelShown(paused, 0)) << "the page came back from behind another tab without the pause panel";
+    stood = songTime(*browser);
+    press(*browser, variant.resumeKey);
+    const auto goneOnAt = waitForSongToGoOn(*browser, stood, milliseconds(5000));
+    ASSERT_TRUE(goneOnAt.has_value()) << "the song did not go on after " << variant.resumeKey;
+    EXPECT_LT(*goneOnAt - stood, 0.1) << "the song did not go on from where it stood";
+    resumedStart = songStartOnOurClock(*browser);
+    ASSERT_TRUE(resumedStart.has_value());
+    resumedSpan = {stood + 0.5, stood + 10.5, 0.5};
+    e2e::sleepUntil(e2e::after(*resumedStart, resumedSpan.last + 0.6));
+  }
   browser->drain();
   for (const std::string& error : browser->errors()) ADD_FAILURE() << "the page reported: " << error;
   browser.reset();
@@ -145,6 +216,11 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   std::string measureWhy;
   const auto heard = e2e::measureHeardLags(audio, recorder, clicks, *start, e2e::HeardLagSpan{}, measureWhy);
   ASSERT_TRUE(heard.has_value()) << measureWhy;
+  std::optional<e2e::HeardLags> heardResumed;
+  if (resumedStart) {
+    heardResumed = e2e::measureHeardLags(audio, recorder, clicks, *resumedStart, resumedSpan, measureWhy);
+    ASSERT_TRUE(heardResumed.has_value()) << measureWhy;
+  }
 
   std::vector<double> believedLagsMs;
   std::vector<double> latenciesMs;
@@ -166,43 +242,27 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   std::printf("[%s] the game believed: output latency median %.1f ms (%.1f to %.1f), heard lag median %.1f ms\n",
               variant.name, e2e::percentileOf(latenciesMs, 0.5), e2e::percentileOf(latenciesMs, 0.0),
               e2e::percentileOf(latenciesMs, 1.0), e2e::percentileOf(believedLagsMs, 0.5));
-  std::printf("[%s] heard lags (song time s: ms; the recorder's clock led the sink's by %.1f ms):%s\n", variant.name,
-              heard->recorderLeadMs, heard->listed().c_str());
-  if (!heard->missing.empty()) {
-    std::printf("[%s] not found at (s):%s\n", variant.name, joined(heard->missing, "%.1f").c_str());
-  }
   if (!variant.judged) {
+    printLags(variant.name, "", *heard);
     EXPECT_FALSE(heard->lags.empty()) << "the song was not heard";
     if (!heard->lags.empty()) {
       std::printf("[%s] heard lag median %.1f ms, measured only\n", variant.name, heard->percentile(0.5));
     }
     return;
   }
-  ASSERT_GE(heard->lags.size(), 30U) << "too few moments of the song were found in the recording";
-  const double median = heard->percentile(0.5);
-  const double spread = heard->percentile(0.9) - heard->percentile(0.1);
-  std::printf("[%s] heard lag median %.1f ms, spread %.1f ms (10th to 90th percentile), %.1f to %.1f ms\n",
-              variant.name, median, spread, heard->percentile(0.0), heard->percentile(1.0));
-  ::testing::Test::RecordProperty(std::string("heard_lag_median_ms_") + variant.name, std::to_string(median));
-
-  EXPECT_NEAR(median, 0.0, e2e::heardLagLimitMs) << "the music is not heard where the clock is";
-  // The browser's own sound can glitch as the page starts it (a moment not
-  // heard at all), which leaves the music a few milliseconds late until the
-  // game plays that back: the start is judged where the sound ran clean.
-  const bool openingGlitched = std::any_of(heard->missing.begin(), heard->missing.end(),
-                                           [](double moment) { return moment <= e2e::heardLagOpeningSeconds; });
-  if (openingGlitched) {
-    std::printf("[%s] the sound glitched in the first %.0f s: the start is not judged\n", variant.name,
-                e2e::heardLagOpeningSeconds);
-  } else {
-    EXPECT_LE(std::abs(heard->worstUntil(e2e::heardLagOpeningSeconds)), e2e::heardLagLimitMs)
-        << "the play did not start on the clock";
+  {
+    SCOPED_TRACE("the play's first 20 s");
+    judge(variant.name, "", *heard, 0.0, 30U);
   }
-  EXPECT_LE(spread, spreadToleranceMs) << "the music wanders about the clock";
+  if (heardResumed) {
+    SCOPED_TRACE(std::string("after the pause, resumed by ") + variant.resumeKey);
+    judge(variant.name, " after the pause", *heardResumed, stood, 15U);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chromium, HeardLag,
-                         ::testing::Values(Variant{"default", {}}, Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}},
+                         ::testing::Values(Variant{"default", {}, "", true, "Escape"},
+                                           Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}, "", true, "Enter"},
                                            Variant{"script_processor", {}, withoutAudioWorklets, false}),
                          [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
 

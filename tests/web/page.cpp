@@ -113,6 +113,23 @@ bool waitForSongStart(Browser& browser) {
                         [&] { return browser.evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0; });
 }
 
+double songTime(Browser& browser) { return browser.evaluate("Module._bramblebeatSongTime()").get<double>(); }
+
+double musicTime(Browser& browser) { return browser.evaluate("Module._bramblebeatMusicTime()").get<double>(); }
+
+std::optional<double> waitForSongToGoOn(Browser& browser, double stood, milliseconds timeout) {
+  std::optional<double> past;
+  e2e::pollUntil(
+      timeout,
+      [&] {
+        const double t = songTime(browser);
+        if (t > stood) past = t;
+        return past.has_value();
+      },
+      milliseconds(5));
+  return past;
+}
+
 std::optional<Clock::time_point> songStartOnOurClock(Browser& browser) {
   std::optional<Clock::time_point> best;
   double bestTrip = 1e9;

@@ -70,6 +70,15 @@ std::string audioStates(Browser& browser);
 // Whether a song starts (its time reaches 0 on the page) within 5 s.
 bool waitForSongStart(Browser& browser);
 
+// The song time and the music's time played, as the page reads them now (s;
+// -1 while no song runs).
+double songTime(Browser& browser);
+double musicTime(Browser& browser);
+
+// The first song time read past `stood` (polled every few milliseconds), once
+// a paused song goes on; nothing if it does not within `timeout`.
+std::optional<double> waitForSongToGoOn(Browser& browser, double stood, milliseconds timeout);
+
 // Where the test's clock stands when the song's time is 0: the song time read
 // from the page (GetTime, the browser's performance clock), taken as of the
 // middle of the quickest of a few round trips. Nothing while no song runs.
