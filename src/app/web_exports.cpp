@@ -12,9 +12,15 @@ constexpr double noSong = -1.0;
 }  // namespace
 
 // Exported by the web build under this C name: seconds of song time now, as
-// the next frame would compute it (GetTime minus songStartTime), or -1 while
-// no song runs.
-extern "C" double bramblebeatSongTime() { return game.songRunning ? GetTime() - game.songStartTime : noSong; }
+// the next frame would compute it (GetTime minus songStartTime; while paused,
+// where the song stands), or -1 while no song runs.
+extern "C" double bramblebeatSongTime() {
+  if (!game.songRunning) {
+    return noSong;
+  }
+  // While paused the song stands where it stopped.
+  return (game.pausePhase == PausePhase::Playing ? GetTime() : game.pausedAt) - game.songStartTime;
+}
 
 // Exported too: seconds of the song the music has played (GetMusicTimePlayed),
 // or -1 while no song runs.
