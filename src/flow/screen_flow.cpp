@@ -56,5 +56,6 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   game.lastJudgementTime = farPast;
   game.missCursor = 0;
   game.pressErrorCount = 0;
+  game.playAudioOffsetMs = game.settings.audioOffsetMs;
   game.playKept = false;
 }

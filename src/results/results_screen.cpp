@@ -121,7 +121,7 @@ void keepThisPlay() {
   play.miss = static_cast<std::uint16_t>(missCount());
   play.errorMs = game.errorStats * millisecondsPerSecond;
   play.meanErrorMs = timingFigures(errors).meanMs;
-  play.audioOffsetMs = game.settings.audioOffsetMs;
+  play.audioOffsetMs = game.playAudioOffsetMs;
   play.outputLatencyMs = game.musicLatency * millisecondsPerSecond;
   const std::optional<PlayRecord> best = keepPlay(play);
   game.bestKnown = best.has_value();

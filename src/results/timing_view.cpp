@@ -150,7 +150,10 @@ std::optional<std::int16_t> offeredOffset(const TimingFigures& figures, std::int
 void timingViewStep() {
   const std::span<const double> errors(game.pressErrors.data(), game.pressErrorCount);
   const TimingFigures figures = timingFigures(errors);
-  const std::optional<std::int16_t> offer = offeredOffset(figures, game.settings.audioOffsetMs);
+  // From the offset the presses were made with, so that the lean is counted
+  // once: an offer already kept is not made again.
+  const std::int16_t offerMs = offeredOffset(figures, game.playAudioOffsetMs).value_or(game.settings.audioOffsetMs);
+  const bool offer = offerMs != game.settings.audioOffsetMs;
   // Z and Enter take an offer; without one they close the view, as Space,
   // T, Escape and Return do.
   const bool take = offer && (actionPressed(Action::Accept) || touchedIn(offerRow()));
@@ -161,14 +164,14 @@ void timingViewStep() {
   drawHistogram(errors);
   drawFigures(figures);
   if (offer) {
-    std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "Z: offset %+d ms", *offer);
+    std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "Z: offset %+d ms", offerMs);
     drawCentred(game.textBuffer.data(), offerY, highlightColor);
   }
   drawSprite(sheet::menuCursor, cursorPlace.x, cursorPlace.y);
   drawShadowedText(returnText.text, Vector2{static_cast<float>(returnText.x), static_cast<float>(returnText.y)},
                    highlightColor);
   if (take) {
-    takeOffer(*offer);
+    takeOffer(offerMs);
   }
   if (close) {
     game.timingOpen = false;

@@ -26,9 +26,10 @@ TimingFigures timingFigures(std::span<const double> errors);
 // The bin a signed error in seconds falls in, 0 the earliest; errors past
 // either end of the Bad window (by up to half a frame) fall in the end bins.
 int timingBin(double error);
-// The audio offset the view offers with these figures and the current
-// offset: the current plus the mean, within the setting's range; none when
-// there are too few presses, the mean is too small, or nothing would change.
+// The audio offset the view offers with these figures and the offset the
+// presses were made with: that plus the mean, within the setting's range;
+// none when there are too few presses, the mean is too small, or nothing
+// would change.
 std::optional<std::int16_t> offeredOffset(const TimingFigures& figures, std::int16_t currentMs);
 
 // One frame of the open view, drawn over the results; its keys and touches,

@@ -94,6 +94,7 @@ struct GameState {
   std::uint16_t missCursor;                            // first chart note neither judged nor swept as missed
   std::array<double, pressErrorCapacity> pressErrors;  // each graded press's time less its note's, seconds: late > 0
   std::uint8_t pressErrorCount;                        // the first of pressErrors in use
+  std::int16_t playAudioOffsetMs;                      // the audio offset the play ran with
   std::array<ActiveNote, activeNoteCapacity> activeNotes;  // the notes on screen, in no order
 
   // The character (play/character).
@@ -170,8 +171,8 @@ struct GameState {
   std::uint32_t musicNudgeSamples;        // frames summed
   float musicPitchOffset;                 // the music plays at pitch 1 + this while a small drift is taken back
   std::optional<double> musicSoughtAt;    // song time of a seek that undid a stall, while one more may follow
-  bool soundLost;                         // the sound device stopped: silence, until one opens again (music/sound_device)
-  double soundRetryAt;                    // `now` at which a new device is tried next
+  bool soundLost;       // the sound device stopped: silence, until one opens again (music/sound_device)
+  double soundRetryAt;  // `now` at which a new device is tried next
 
   // The capture keys (capture/capture).
   std::unique_ptr<GifRecording, RecordingRelease> recording;  // the GIF being recorded; null when none

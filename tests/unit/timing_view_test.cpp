@@ -181,6 +181,7 @@ TEST_F(TimingViewTest, KeysAndTouchesCloseItOrTakeTheOffer) {
   for (const ViewKeys& c : cases) {
     SCOPED_TRACE(c.name);
     game.settings.audioOffsetMs = 10;
+    game.playAudioOffsetMs = 10;
     resultsWith(std::vector<double>(c.withOffer ? 30 : 10, 0.006));
     open();
     step(c.input);
@@ -219,6 +220,20 @@ TEST_F(TimingViewTest, ItOpensFromTheResultsAtRestOnly) {
   game.leavePlayStartTime = now;
   step([] { stub.keysPressed = {KEY_T}; });
   EXPECT_FALSE(game.timingOpen);
+}
+
+TEST_F(TimingViewTest, AnOfferKeptIsNotMadeAgainAndTheLeanCountsOnce) {
+  const ScratchConfig config;
+  game.settings.audioOffsetMs = 0;
+  game.playAudioOffsetMs = 0;
+  resultsWith(std::vector<double>(40, 0.015));
+  open();
+  EXPECT_TRUE(drew("Z: offset +15 ms"));
+  step([] { stub.keysPressed = {KEY_Z}; });
+  ASSERT_EQ(game.settings.audioOffsetMs, 15);
+  open();
+  EXPECT_FALSE(drew("Z: offset +30 ms")) << "the play's presses were made with the offset 0";
+  EXPECT_FALSE(drew("Z: offset +15 ms")) << "kept already";
 }
 
 }  // namespace
