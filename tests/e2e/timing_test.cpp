@@ -259,6 +259,19 @@ TEST(TimingView, APlayPressedLateIsShownOfferedItsOffsetKeptAndRecordedBehindThe
       << "the settings file " << settingsFile << " does not hold audio_offset_ms = " << *offer << ":\n"
       << readFile(settingsFile);
 
+  // The view opened again: the play's presses were made before the offset
+  // was kept, so the offset that puts them on time is the one kept now, and
+  // nothing more is offered.
+  player.press("t");
+  const RgbImage reopened = player.waitForCanvas("timing-after-keeping", timingViewShown, screenTimeout);
+  ASSERT_TRUE(timingViewShown(reopened)) << "T did not open the timing view again";
+  EXPECT_EQ(readLine(reopened, meanY, flatInk(textColour), "0123456789 mslateryonipgd"), meanLine);
+  EXPECT_EQ(readLine(reopened, offerY, flatInk(offerColour), "Z: ofset+-0123456789m"), std::nullopt)
+      << "an offset is offered again after " << *offer << " ms was kept for this play";
+  player.press("Escape");
+  EXPECT_TRUE(resultsAtRest(player.waitForCanvas("results-after-escape", resultsAtRest, screenTimeout)))
+      << "Escape did not close the timing view";
+
   // --- plays.tsv: the earlier play as it was, and this one as the results showed it.
   const auto lines = split(readFile(playsFile), '\n');
   ASSERT_EQ(lines.size(), 3U) << "plays.tsv:\n" << readFile(playsFile);
