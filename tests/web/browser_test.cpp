@@ -432,6 +432,16 @@ TEST_F(BrowserPage, ScriptedPlayerReachesTheResultsByThePagesClockWithTheMusicKe
   ASSERT_TRUE(perfect && good && bad && miss) << "unreadable figures: " << figures.describe();
   EXPECT_EQ(*perfect + *good + *bad + *miss, static_cast<long>(chartNoteCount)) << figures.describe();
   EXPECT_GE(*perfect + *good, 145) << figures.describe();
+
+  // The play is kept in the page's storage, and a reload leaves it there:
+  // the header naming the columns, then the play's line with its counts.
+  browser_->open(server_->url() + "index.html");
+  ASSERT_TRUE(e2e::titleShown(waitForTitle("title-after-play"), 0)) << "the title did not come up after the reload";
+  const std::string kept = browser_->evaluate("localStorage.getItem('bramblebeat.plays') ?? ''").get<std::string>();
+  EXPECT_EQ(kept.rfind("time\tperfect\tgood\tbad\tmiss\t", 0), 0U) << kept;
+  const std::string counts =
+      "\t" + figures.perfect + "\t" + figures.good + "\t" + figures.bad + "\t" + figures.miss + "\t";
+  EXPECT_NE(kept.find(counts), std::string::npos) << "no line of this play (" << counts << ") in: " << kept;
 }
 
 // A phone upright, and on its side: 390 x 844 CSS pixels at 3 device pixels each.

@@ -29,7 +29,7 @@ bool pausePanelShown(const e2e::RgbImage& canvas, int selection) {
 }
 
 std::string pauseCountShown(const e2e::RgbImage& canvas) {
-  return GamePictures::get().font.read(canvas, 117, 86, 8, textInk, "123").value_or("");
+  return GamePictures::get().font.read(canvas, 117, 40, 8, textInk, "123").value_or("");
 }
 
 bool pauseMarkShown(const e2e::RgbImage& canvas) {
