@@ -65,7 +65,7 @@ void write(pa_stream* stream, std::size_t bytes, void* user) {
 }  // namespace
 
 std::vector<SteadyClock::time_point> playReferenceClicks(const PulseServer& server, int count,
-                                                         std::chrono::milliseconds interval) {
+                                                         std::chrono::milliseconds interval, const std::string& sink) {
   Player player;
   player.rate = server.rate();
   player.count = count;
@@ -88,7 +88,7 @@ std::vector<SteadyClock::time_point> playReferenceClicks(const PulseServer& serv
     pa_stream_set_write_callback(stream, write, &player);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_AUTO_TIMING_UPDATE);
-    pa_stream_connect_playback(stream, nullptr, nullptr, flags, nullptr, nullptr);
+    pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), nullptr, flags, nullptr, nullptr);
     const std::int64_t lastFrame = player.firstClickFrame + player.clickSpacing * count;
     while (SteadyClock::now() < deadline && player.written < lastFrame &&
            PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {

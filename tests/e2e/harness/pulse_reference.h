@@ -9,17 +9,20 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "harness/pulse_server.h"
 
 namespace e2e {
 
-// Plays `count` clicks `interval` apart through `server`'s default sink and
-// returns the moments PulseAudio's latency says each is played; empty if the
-// server could not be reached or the stream did not run.
+// Plays `count` clicks `interval` apart through `server`'s default sink (or
+// the sink named `sink`) and returns the moments PulseAudio's latency says
+// each is played; empty if the server could not be reached or the stream did
+// not run.
 std::vector<std::chrono::steady_clock::time_point> playReferenceClicks(const PulseServer& server, int count,
-                                                                       std::chrono::milliseconds interval);
+                                                                       std::chrono::milliseconds interval,
+                                                                       const std::string& sink = {});
 
 // How far the recorder's clock leads PulseAudio's played moments, in seconds
 // (the recorded time of each click less its played moment, the median), from

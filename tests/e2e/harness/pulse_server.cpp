@@ -44,7 +44,10 @@ PulseServer::PulseServer(const Options& options) : options_(options) {
                                     "set-default-sink " +
                                     options_.sinkName + "\n");
   writeText(dir_ / "client.conf", "autospawn = no\n");
+  start();
+}
 
+void PulseServer::start() {
   ProcessOptions process;
   // -n: none of the system's default modules, only ours. Running as root makes
   // it warn that it is not meant to, which is harmless for a private server.
@@ -63,8 +66,10 @@ PulseServer::PulseServer(const Options& options) : options_(options) {
                             .set("PULSE_STATE_PATH", (dir_ / "state").string())
                             .unset("DISPLAY")
                             .unset("DBUS_SESSION_BUS_ADDRESS");
-  process.stdoutPath = dir_ / "pulse.log";
-  process.stderrPath = dir_ / "pulse.log";
+  // Each server's output in a file of its own, kept for log().
+  const auto logFile = dir_ / ("pulse-" + std::to_string(++starts_) + ".log");
+  process.stdoutPath = logFile;
+  process.stderrPath = logFile;
   process.orphanSignal = SIGTERM;
   server_ = std::make_unique<Process>(process);
 
@@ -79,9 +84,20 @@ PulseServer::PulseServer(const Options& options) : options_(options) {
 
 PulseServer::~PulseServer() { server_->stop(); }
 
+ExitStatus PulseServer::end(int signal) { return server_->stop(signal, milliseconds(3000)); }
+
+void PulseServer::restart() {
+  server_->stop();
+  start();
+}
+
 std::string PulseServer::serverString() const { return "unix:" + (dir_ / "native").string(); }
 
-std::string PulseServer::log() const { return readFile(dir_ / "pulse.log"); }
+std::string PulseServer::log() const {
+  std::string text;
+  for (int n = 1; n <= starts_; ++n) text += readFile(dir_ / ("pulse-" + std::to_string(n) + ".log"));
+  return text;
+}
 
 Environment PulseServer::clientEnvironment(Environment base) const {
   return withoutPulseSettings(std::move(base))
@@ -133,12 +149,13 @@ int PulseServer::playbackStreamCount() const {
 
 namespace {
 
-ProcessOptions parecOptions(const PulseServer& server, const std::filesystem::path& rawFile) {
+ProcessOptions parecOptions(const PulseServer& server, const std::filesystem::path& rawFile,
+                            const std::string& source) {
   ProcessOptions process;
   process.argv = {"parec",
                   "--latency-msec=10",
                   "-d",
-                  server.monitorName(),
+                  source.empty() ? server.monitorName() : source,
                   "--format=s16le",
                   "--rate=" + std::to_string(server.rate()),
                   "--channels=" + std::to_string(server.channels()),
@@ -151,21 +168,26 @@ ProcessOptions parecOptions(const PulseServer& server, const std::filesystem::pa
 
 }  // namespace
 
-Recorder::Recorder(const PulseServer& server, const std::filesystem::path& rawFile)
+Recorder::Recorder(const PulseServer& server, const std::filesystem::path& rawFile, const std::string& source)
     : file_(rawFile),
       rate_(server.rate()),
       channels_(server.channels()),
       startedAt_(std::chrono::steady_clock::now()),
-      parec_(parecOptions(server, rawFile)),
+      parec_(parecOptions(server, rawFile, source)),
       watcher_([this](const std::stop_token& stop) { watch(stop); }) {}
 
 Recorder::~Recorder() { stop(); }
 
 void Recorder::watch(const std::stop_token& stop) {
   std::optional<std::chrono::steady_clock::time_point> firstData;
+  double before = 0;
   while (!stop.stop_requested()) {
     const double recorded = seconds();
-    if (recorded > 0) {
+    // A reading is taken as frames arrive, which is when it comes earliest:
+    // once parec has ended (its server gone, say) the clock goes by without
+    // them, and readings then would set the line late.
+    if (recorded > before) {
+      before = recorded;
       const auto now = std::chrono::steady_clock::now();
       if (!firstData) firstData = now;
       const double at = std::chrono::duration<double>(now.time_since_epoch()).count() - recorded;

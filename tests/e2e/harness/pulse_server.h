@@ -29,6 +29,14 @@ class PulseServer {
   PulseServer();  // default Options
   explicit PulseServer(const Options& options);
   ~PulseServer();  // stops the server (SIGTERM, then SIGKILL)
+
+  // Ends the server by `signal` (SIGKILL: as a crash, SIGTERM: as a stop) and
+  // waits for it to go; returns how it ended. The socket's place is kept.
+  ExitStatus end(int signal);
+  // A new server on the same socket, its null sink as before (nothing that
+  // clients loaded into the old one); throws if it does not come up. Ends
+  // the running one first, by SIGTERM.
+  void restart();
   PulseServer(const PulseServer&) = delete;
   PulseServer& operator=(const PulseServer&) = delete;
 
@@ -39,7 +47,7 @@ class PulseServer {
   int channels() const { return options_.channels; }
   pid_t pid() const { return server_->pid(); }
   bool running() { return server_->running(); }
-  std::string log() const;
+  std::string log() const;  // every server's output, the ended ones' first
 
   // `base` set up to reach this server and nothing else: never autospawns a
   // server of its own, never touches the user's PulseAudio files.
@@ -61,16 +69,21 @@ class PulseServer {
   int playbackStreamCount() const;
 
  private:
+  void start();
+
   Options options_;
   TempDir dir_{"bramblebeat-pulse"};
   std::unique_ptr<Process> server_;
+  int starts_ = 0;  // servers started so far, each with its log file
 };
 
-// Records the null sink's monitor with parec as raw signed 16-bit little-endian
-// frames at the server's rate and channel count, into a file.
+// Records the null sink's monitor (or another source of the server) with parec
+// as raw signed 16-bit little-endian frames at the server's rate and channel
+// count, into a file.
 class Recorder {
  public:
-  Recorder(const PulseServer& server, const std::filesystem::path& rawFile);
+  // `source` empty: the null sink's monitor.
+  Recorder(const PulseServer& server, const std::filesystem::path& rawFile, const std::string& source = {});
   ~Recorder();  // stop() if still recording
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
