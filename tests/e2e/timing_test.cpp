@@ -213,7 +213,7 @@ TEST(TimingView, APlayPressedLateIsShownOfferedItsOffsetKeptAndRecordedBehindThe
   std::printf("best row: %s %s\n", shown(bestCaption).c_str(), shown(bestCounts).c_str());
   EXPECT_EQ(bestCaption, "Best:") << "the results do not show the best earlier play";
   EXPECT_EQ(bestCounts, "150 0 0 0") << "the best earlier play's counts";
-  const auto label = font.read(results, 228 - font.measure("T: Timing"), 161, 60, flatInk(textColour), "T: imng");
+  const auto label = font.read(results, 228 - font.measure("T: Timing"), 148, 60, flatInk(textColour), "T: imng");
   EXPECT_EQ(label, "T: Timing") << "the timing view's label at the bottom right";
 
   // --- The timing view.
