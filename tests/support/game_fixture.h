@@ -24,6 +24,11 @@
 class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A test that starts afresh within itself (a table of cases) calls this
+    // again: the chart of the start before goes first.
+    if (game.chart != nullptr) {
+      releaseChart();
+    }
     data_.reset();  // the one before goes first: it puts back the variable it found
     data_ = std::make_unique<ScratchData>();
     resetStub();
