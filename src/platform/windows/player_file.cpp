@@ -1,5 +1,8 @@
 // The files a player owns on Windows: their place under %APPDATA%, reading,
 // and the replacement by MoveFileEx of a new file written beside the old one.
+// Paths are UTF-8 in the game's char arrays and UTF-16 at every Windows call:
+// the ANSI calls turn letters outside the system's code page (a Cyrillic or
+// Chinese account name in %APPDATA%) into '?', a path no file has.
 #include "platform/windows/player_file.h"
 
 #include <windows.h>
@@ -7,41 +10,52 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cwchar>
 
 namespace playerfile {
 
 namespace {
 
 constexpr char separator = '\\';
-// Long enough for any path the game makes (MAX_PATH is far shorter).
+// Long enough for any path the game makes (MAX_PATH is far shorter). A path
+// takes no more UTF-16 units than UTF-8 bytes.
 constexpr std::size_t maxPathLength = 4096;
 using Path = std::array<char, maxPathLength>;
+using WidePath = std::array<wchar_t, maxPathLength>;
+
+// A virus scanner or the search indexer that has the new file or the old
+// one open refuses the replacement for a moment, as it does a read: a few
+// tries, a short pause apart, and a refusal that lasts longer gives its
+// warning after some 350 ms.
+constexpr int briefTries = 8;
+constexpr DWORD briefPauseMs = 50;
 
 // "C:\Users\p\AppData\Roaming", or a network share's "\\server\share".
-bool isAbsolute(const char* path) {
-  if (path == nullptr) {
-    return false;
-  }
-  const std::string_view text = path;
-  const bool drive = text.size() >= 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
-  return drive || text.starts_with("\\\\");
+bool isAbsolute(std::string_view path) {
+  const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  return drive || path.starts_with("\\\\");
 }
 
 // The errno value closest to a Windows error, for the warning's strerror.
 int errnoOf(DWORD error) {
   switch (error) {
+    case ERROR_SUCCESS:
+      return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
       return EACCES;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INSUFFICIENT_BUFFER:
       return ENAMETOOLONG;
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return EILSEQ;
     default:
       return EIO;
   }
@@ -49,31 +63,76 @@ int errnoOf(DWORD error) {
 
 int lastError() { return errnoOf(GetLastError()); }
 
+// The refusals another program's open handle makes, which pass once it closes.
+bool passesSoon(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// `call` (true when it worked) again while it is refused for a moment:
+// ERROR_SUCCESS, or the last Windows error.
+template <typename Call>
+DWORD briefly(Call call) {
+  for (int tried = 1;; ++tried) {
+    if (call()) {
+      return ERROR_SUCCESS;
+    }
+    const DWORD error = GetLastError();
+    if (!passesSoon(error) || tried == briefTries) {
+      return error;
+    }
+    Sleep(briefPauseMs);
+  }
+}
+
+// The UTF-8 path as Windows' calls take it: 0, or the reason (an errno value).
+int toWide(const char* path, WidePath& wide) {
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), static_cast<int>(wide.size()));
+  return units > 0 ? 0 : lastError();
+}
+
 // Every missing folder on the way to the file's own; one that cannot be made
 // shows when the file is opened, with its reason.
-void makeFolders(const char* path) {
-  Path folder{};
-  const int length = std::snprintf(folder.data(), folder.size(), "%s", path);
-  if (length < 0 || static_cast<std::size_t>(length) >= folder.size()) {
-    return;
-  }
-  for (std::size_t i = 3; i < folder.size() && folder[i] != '\0'; ++i) {
-    if (folder[i] == separator) {
-      folder[i] = '\0';
-      CreateDirectoryA(folder.data(), nullptr);
-      folder[i] = separator;
+void makeFolders(WidePath folder) {
+  for (std::size_t i = 3; i < folder.size() && folder[i] != L'\0'; ++i) {
+    if (folder[i] == L'\\') {
+      folder[i] = L'\0';
+      CreateDirectoryW(folder.data(), nullptr);
+      folder[i] = L'\\';
     }
   }
+}
+
+// A file the player made read-only is theirs to keep as it is: not replaced,
+// and at once, since waiting will not change it. A folder in its place will not go either.
+int lastingRefusal(const WidePath& path) {
+  const DWORD attributes = GetFileAttributesW(path.data());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return 0;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EISDIR;
+  }
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
 
 }  // namespace
 
 bool pathUnderAppData(std::span<char> path, const char* folder, const char* file) {
-  const char* appData = std::getenv("APPDATA");
-  if (!isAbsolute(appData)) {
+  WidePath wide{};
+  const DWORD units = GetEnvironmentVariableW(L"APPDATA", wide.data(), static_cast<DWORD>(wide.size()));
+  if (units == 0 || units >= wide.size()) {
     return false;
   }
-  std::string_view base = appData;
+  Path appData{};
+  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), -1, appData.data(),
+                          static_cast<int>(appData.size()), nullptr, nullptr) == 0) {
+    return false;
+  }
+  std::string_view base = appData.data();
+  if (!isAbsolute(base)) {
+    return false;
+  }
   while (base.ends_with('\\') || base.ends_with('/')) {
     base.remove_suffix(1);
   }
@@ -83,14 +142,21 @@ bool pathUnderAppData(std::span<char> path, const char* folder, const char* file
 }
 
 int replaceWhole(const char* path, std::string_view text) {
-  makeFolders(path);
-  Path temporary{};
-  const int length = std::snprintf(temporary.data(), temporary.size(), "%s.%lu.tmp", path,
+  WidePath target{};
+  if (const int error = toWide(path, target); error != 0) {
+    return error;
+  }
+  if (const int refusal = lastingRefusal(target); refusal != 0) {
+    return refusal;
+  }
+  makeFolders(target);
+  WidePath temporary{};
+  const int length = std::swprintf(temporary.data(), temporary.size(), L"%ls.%lu.tmp", target.data(),
                                    static_cast<unsigned long>(GetCurrentProcessId()));
   if (length < 0 || static_cast<std::size_t>(length) >= temporary.size()) {
     return ENAMETOOLONG;
   }
-  HANDLE file = CreateFileA(temporary.data(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(temporary.data(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return lastError();
   }
@@ -105,18 +171,24 @@ int replaceWhole(const char* path, std::string_view text) {
   if (CloseHandle(file) == 0 && error == 0) {
     error = lastError();
   }
-  if (error == 0 && MoveFileExA(temporary.data(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    error = lastError();
+  if (error == 0) {
+    error = errnoOf(briefly([&] {
+      return MoveFileExW(temporary.data(), target.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }));
   }
   if (error != 0) {
-    DeleteFileA(temporary.data());
+    DeleteFileW(temporary.data());
   }
   return error;
 }
 
 int sizeOf(const char* path, std::size_t& size) {
+  WidePath wide{};
+  if (const int error = toWide(path, wide); error != 0) {
+    return error;
+  }
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
-  if (GetFileAttributesExA(path, GetFileExInfoStandard, &attributes) == 0) {
+  if (GetFileAttributesExW(wide.data(), GetFileExInfoStandard, &attributes) == 0) {
     return lastError();
   }
   size = (static_cast<std::size_t>(attributes.nFileSizeHigh) << 32U) | attributes.nFileSizeLow;
@@ -124,10 +196,20 @@ int sizeOf(const char* path, std::size_t& size) {
 }
 
 int readInto(const char* path, std::span<char> into, std::size_t& length) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return lastError();
+  WidePath wide{};
+  if (const int error = toWide(path, wide); error != 0) {
+    return error;
+  }
+  // Refused for a moment as a replacement is: read at start-up, the defaults
+  // in its place would be written over the player's settings at the next change.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const DWORD opened = briefly([&] {
+    file = CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  if (opened != ERROR_SUCCESS) {
+    return errnoOf(opened);
   }
   length = 0;
   int error = 0;
