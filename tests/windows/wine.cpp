@@ -103,6 +103,8 @@ std::chrono::steady_clock::time_point onTestClock(double windowsSeconds) {
 
 fs::path zip() { return BRAMBLEBEAT_WINDOWS_ZIP; }
 
+fs::path fileHolder() { return BRAMBLEBEAT_FILE_HOLDER; }
+
 std::optional<std::string> unzip(const fs::path& folder) {
   if (!fs::exists(zip())) return zip().string() + " was not built (scripts/windows builds it)";
   fs::create_directories(folder);

@@ -35,6 +35,8 @@ bool stopServer();
 
 // The built zip.
 std::filesystem::path zip();
+// file_holder.exe (file_holder.cpp), which holds a file open as a virus scanner does.
+std::filesystem::path fileHolder();
 // Unpacks the zip into `folder`; nothing when it worked, else why not.
 std::optional<std::string> unzip(const std::filesystem::path& folder);
 
