@@ -1,6 +1,7 @@
 // The desktop's settings file: $XDG_CONFIG_HOME/bramblebeat/settings.ini, or
 // ~/.config/bramblebeat/settings.ini when XDG_CONFIG_HOME is unset or not an
-// absolute path (as the XDG base directory rules say); on Windows
+// absolute path (as the XDG base directory rules say), or too long for a path
+// (with a warning that says so); on Windows
 // %APPDATA%\bramblebeat\settings.ini. It is never left half-written: a new
 // one is written beside it and renamed over it. Each system has its own file
 // behind the calls below (platform/posix/settings_file.cpp, platform/windows/).
@@ -31,5 +32,6 @@ using SettingsFileText = std::array<char, maxSettingsFileSize + 1>;
 // when there is no file yet, EFBIG for a file too long to be one the game wrote).
 int readSettingsFile(const SettingsPath& path, SettingsFileText& text, std::size_t& length);
 // 0 when the file at `path` now holds `text`, else the reason (an errno value).
-// The folders on the way are made; the old file stays whole until the new one is.
+// The folders on the way are made; the old file stays whole until the new one
+// is. A file the player made read-only is not replaced: EACCES.
 int writeSettingsFile(const SettingsPath& path, std::string_view text);

@@ -12,4 +12,6 @@ Settings loadSettings();
 
 // Keeps `settings` for the next run. A place that cannot be written gives one
 // warning line on standard error, and the settings last for this run only.
+// The desktop's file is read again first and only the settings changed since
+// this game read or wrote it are set there, the player's other lines kept.
 void saveSettings(const Settings& settings);

@@ -1,10 +1,13 @@
 // The settings' text form: reading "key = value" lines with a warning for each
-// bad one, and writing them back.
+// bad one, and keeping new values in a file's text with the player's own lines
+// as they were.
 #include "settings/settings_text.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -79,30 +82,63 @@ void readValue(const SettingField& field, std::string_view value, std::string_vi
   warn(place, line, what.data());
 }
 
-void readLine(std::string_view text, std::string_view place, int line, Settings& settings) {
-  text = trimmed(text);
+// What a line of the file is: nothing to read (blank, a comment), not a
+// "key = value" line, or one, with where its value starts.
+enum class LineKind : std::uint8_t { Nothing, NotKeyValue, KeyValue };
+struct LineParts {
+  LineKind kind = LineKind::Nothing;
+  std::string_view key;
+  std::size_t valueStart = 0;  // in the line, past the '=' and the blanks after it
+};
+
+LineParts lineParts(std::string_view line) {
+  const std::string_view text = trimmed(line);
   if (text.empty() || text.starts_with('#') || text.starts_with(';')) {
+    return {};
+  }
+  const std::size_t equals = line.find('=');
+  const std::string_view key = equals == std::string_view::npos ? std::string_view{} : trimmed(line.substr(0, equals));
+  if (key.empty()) {
+    return {LineKind::NotKeyValue, {}, 0};
+  }
+  const std::size_t value = line.find_first_not_of(" \t", equals + 1);
+  return {LineKind::KeyValue, key, value == std::string_view::npos ? line.size() : value};
+}
+
+void readLine(std::string_view text, std::string_view place, int line, Settings& settings) {
+  const LineParts parts = lineParts(text);
+  if (parts.kind == LineKind::Nothing) {
     return;
   }
-  const std::size_t equals = text.find('=');
-  const std::string_view key = equals == std::string_view::npos ? std::string_view{} : trimmed(text.substr(0, equals));
-  if (key.empty()) {
+  if (parts.kind == LineKind::NotKeyValue) {
     warn(place, line, "not a \"key = value\" line; it is ignored");
     return;
   }
-  const SettingField* field = fieldFor(key);
+  const SettingField* field = fieldFor(parts.key);
   if (field == nullptr) {
     std::array<char, 96> what{};
-    std::snprintf(what.data(), what.size(), "unknown key \"%s\"; the line is ignored", echoed(key).data());
+    std::snprintf(what.data(), what.size(), "unknown key \"%s\"; the line is ignored", echoed(parts.key).data());
     warn(place, line, what.data());
     return;
   }
-  readValue(*field, trimmed(text.substr(equals + 1)), place, line, settings);
+  readValue(*field, trimmed(text.substr(parts.valueStart)), place, line, settings);
 }
+
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
+std::string_view withoutUtf8Mark(std::string_view text) {
+  if (text.starts_with(utf8Mark)) {
+    text.remove_prefix(utf8Mark.size());
+  }
+  return text;
+}
+
+std::size_t fieldIndex(const SettingField& field) { return static_cast<std::size_t>(&field - settingFields.data()); }
 
 }  // namespace
 
 void readSettingsText(std::string_view text, std::string_view place, Settings& settings) {
+  text = withoutUtf8Mark(text);
   int line = 1;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -125,15 +161,53 @@ SettingValueText settingValueText(std::int16_t value) {
   return text;
 }
 
-SettingsText settingsText(const Settings& settings) {
-  SettingsText text{};
-  std::size_t length = 0;
-  for (const SettingField& field : settingFields) {
-    const SettingValueText value = settingValueText(settings.*field.field);
-    const int written = std::snprintf(text.data() + length, text.size() - length, "%.*s = %s\n",
-                                      static_cast<int>(field.key.size()), field.key.data(), value.data());
-    // Two short lines: they always fit, and a cut one would stay cut.
-    length = std::min(length + static_cast<std::size_t>(std::max(written, 0)), text.size() - 1);
+bool isUtf16Text(std::string_view text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return true;
   }
-  return text;
+  const auto ascii = [](char c) { return c > '\0' && static_cast<unsigned char>(c) < 0x80; };
+  return text.size() >= 2 && ((text[0] == '\0' && ascii(text[1])) || (ascii(text[0]) && text[1] == '\0'));
+}
+
+std::string settingsTextWith(std::string_view text, const Settings& settings, const SettingMask& changed) {
+  std::string kept;
+  kept.reserve(text.size() + settingFields.size() * 32);
+  SettingMask hasLine{};
+  // The mark stays at the start, outside the first line's parts.
+  const std::string_view lines = withoutUtf8Mark(text);
+  kept.append(text.substr(0, text.size() - lines.size()));
+  for (std::size_t from = 0; from < lines.size();) {
+    const std::size_t newline = lines.find('\n', from);
+    const std::size_t next = newline == std::string_view::npos ? lines.size() : newline + 1;
+    std::string_view line = lines.substr(from, next - from);
+    from = next;
+    // Its end, "\r\n", "\n" or none, kept as it was.
+    const std::size_t endLength = line.ends_with("\r\n") ? 2 : (line.ends_with('\n') || line.ends_with('\r') ? 1 : 0);
+    const std::string_view end = line.substr(line.size() - endLength);
+    line.remove_suffix(endLength);
+    const LineParts parts = lineParts(line);
+    const SettingField* field = parts.kind == LineKind::KeyValue ? fieldFor(parts.key) : nullptr;
+    if (field != nullptr) {
+      hasLine[fieldIndex(*field)] = true;
+    }
+    if (field != nullptr && changed[fieldIndex(*field)]) {
+      kept.append(line.substr(0, parts.valueStart)).append(settingValueText(settings.*field->field).data());
+    } else {
+      kept.append(line);
+    }
+    kept.append(end);
+  }
+  const std::size_t firstNewline = lines.find('\n');
+  const std::string_view lineEnd =
+      firstNewline != std::string_view::npos && firstNewline > 0 && lines[firstNewline - 1] == '\r' ? "\r\n" : "\n";
+  for (const SettingField& field : settingFields) {
+    if (hasLine[fieldIndex(field)]) {
+      continue;
+    }
+    if (!lines.empty() && !kept.ends_with('\n')) {
+      kept.append(lineEnd);
+    }
+    kept.append(field.key).append(" = ").append(settingValueText(settings.*field.field).data()).append(lineEnd);
+  }
+  return kept;
 }
