@@ -1,6 +1,7 @@
 // A Windows program the settings tests run under Wine beside the game: it
-// holds a file open without sharing, as a virus scanner or the search indexer
-// does for a moment, while the game replaces that file.
+// holds a file open as a virus scanner or the search indexer does for a
+// moment, sharing it for reading only (so the game can read it again before
+// its save) but not for its replacement, while the game replaces that file.
 //
 //   file_holder.exe FILE MILLISECONDS    or    file_holder.exe FILE until-gone
 //
@@ -81,7 +82,8 @@ int wmain(int argc, wchar_t** argv) {
   const double holdMs = untilGone ? 0 : std::wcstod(argv[2], nullptr);
   const std::wstring pattern = file + L".*.tmp";
 
-  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held =
+      CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "cannot open the file to hold (Windows error %lu)\n", GetLastError());
     return 1;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -133,7 +134,7 @@ class WindowsSettings : public ::testing::Test {
     ASSERT_TRUE(titleShown(back, 0)) << "Escape on Options did not bring back the title";
   }
 
-  // file_holder.exe holding the settings file open without sharing, as the
+  // file_holder.exe holding the settings file open, shared for reading only, as the
   // same Wine user; `hold` is its second argument.
   std::unique_ptr<Process> holdSettingsFile(const std::string& hold, const fs::path& output) {
     ProcessOptions options;
@@ -157,6 +158,10 @@ TEST_F(WindowsSettings, AreKeptUnderAnAppDataNamedInCyrillicAndChineseAndReadBac
   // second start only if the first one's 1 was read back from the same file.
   for (const char* kept : {"audio_offset_ms = 1", "audio_offset_ms = 2"}) {
     SCOPED_TRACE(kept);
+    // Before the second start, the new file of a writer killed before its
+    // replacement (a process number no process has): the save removes it.
+    if (fs::exists(settingsFile()))
+      std::ofstream(settingsFolder() / "settings.ini.4294967292.tmp") << "audio_offset_ms = 9\n";
     start();
     ASSERT_NO_FATAL_FAILURE(raiseAudioOffsetOnOptions());
     ASSERT_TRUE(pollUntil(keptTimeout, [&] { return readFile(settingsFile()).find(kept) != std::string::npos; }))

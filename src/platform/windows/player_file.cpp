@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
+#include <string_view>
 
 namespace playerfile {
 
@@ -29,6 +30,11 @@ using WidePath = std::array<wchar_t, maxPathLength>;
 // warning after some 350 ms.
 constexpr int briefTries = 8;
 constexpr DWORD briefPauseMs = 50;
+// The new file beside the old one: "<file>.<pid>.tmp", the process's own, so
+// that a leftover of a killed writer can be told from a running game's.
+constexpr const wchar_t* newFileEnd = L".tmp";
+// Process numbers are 32-bit on Windows.
+constexpr unsigned long long maxProcessId = 0xFFFFFFFFULL;
 
 // "C:\Users\p\AppData\Roaming", or a network share's "\\server\share".
 bool isAbsolute(std::string_view path) {
@@ -116,6 +122,68 @@ int lastingRefusal(const WidePath& path) {
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
 
+// Whether the process named in a new file's name is gone, or is this one (an
+// earlier process of the same number, whose file was never moved): such a
+// file is a leftover of a writer killed before its replacement.
+bool writerGone(std::wstring_view pidText) {
+  unsigned long long pid = 0;
+  for (const wchar_t digit : pidText) {
+    pid = pid * 10 + static_cast<unsigned long long>(digit - L'0');
+    if (digit < L'0' || digit > L'9' || pid > maxProcessId) {
+      return false;  // not a name this game gives
+    }
+  }
+  if (pidText.empty() || pid == 0) {
+    return false;
+  }
+  if (pid == GetCurrentProcessId()) {
+    return true;
+  }
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) {
+    return GetLastError() == ERROR_INVALID_PARAMETER;  // no process of that number
+  }
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// Removes the new files killed writers left beside `target`; one of a game
+// still running may be moved any moment and stays.
+void removeLeftovers(const WidePath& target) {
+  const std::wstring_view path = target.data();
+  const std::size_t slash = path.rfind(L'\\');
+  if (slash == std::wstring_view::npos) {
+    return;
+  }
+  WidePath pattern{};
+  const int length = std::swprintf(pattern.data(), pattern.size(), L"%ls.*%ls", target.data(), newFileEnd);
+  if (length < 0 || static_cast<std::size_t>(length) >= pattern.size()) {
+    return;
+  }
+  const std::wstring_view name = path.substr(slash + 1);
+  const std::wstring_view end = newFileEnd;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(pattern.data(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  do {
+    std::wstring_view other = found.cFileName;
+    if (other.size() <= name.size() + 1 + end.size() || !other.starts_with(name) || !other.ends_with(end)) {
+      continue;
+    }
+    if (writerGone(other.substr(name.size() + 1, other.size() - name.size() - 1 - end.size()))) {
+      WidePath leftover{};
+      if (std::swprintf(leftover.data(), leftover.size(), L"%.*ls%ls", static_cast<int>(slash + 1), target.data(),
+                        found.cFileName) > 0) {
+        DeleteFileW(leftover.data());
+      }
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+}
+
 }  // namespace
 
 bool pathUnderAppData(std::span<char> path, const char* folder, const char* file) {
@@ -150,9 +218,10 @@ int replaceWhole(const char* path, std::string_view text) {
     return refusal;
   }
   makeFolders(target);
+  removeLeftovers(target);
   WidePath temporary{};
-  const int length = std::swprintf(temporary.data(), temporary.size(), L"%ls.%lu.tmp", target.data(),
-                                   static_cast<unsigned long>(GetCurrentProcessId()));
+  const int length = std::swprintf(temporary.data(), temporary.size(), L"%ls.%lu%ls", target.data(),
+                                   static_cast<unsigned long>(GetCurrentProcessId()), newFileEnd);
   if (length < 0 || static_cast<std::size_t>(length) >= temporary.size()) {
     return ENAMETOOLONG;
   }
