@@ -4,10 +4,13 @@
 
 #include <raylib.h>
 #include <rlgl.h>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "capture/gif_recording.h"
+#include "platform/capture_file.h"
 #include "state/canvas.h"
 #include "state/game_state.h"
 
@@ -21,19 +24,59 @@ constexpr int markerX = 30;
 constexpr int markerBottomGap = 20;
 constexpr float markerRadius = 10.0F;
 
-void takeScreenshot() {
-  CaptureName name{};
-  if (!nextCaptureName(screenshotPattern, name)) {
-    std::fprintf(stderr, "warning: no screenshot saved: screenshot000.png to screenshot999.png all exist\n");
-    return;
+// Gives each name of the pattern, numbered up from 000, that no file seems to
+// have, to `claim` until it answers anything but EEXIST (the name was taken
+// after all: a file made meanwhile, a link to nothing): its answer, with the
+// name in `name`, or EEXIST when every name is taken. Only the claim decides:
+// what FileExists saw may have changed since.
+template <typename Claim>
+int claimNextName(const char* pattern, CaptureName& name, Claim claim) {
+  for (int number = 0; number < captureNumberCount; ++number) {
+    std::snprintf(name.data(), name.size(), pattern, number);
+    if (FileExists(name.data())) {
+      continue;
+    }
+    const int error = claim(name.data());
+    if (error != EEXIST) {
+      return error;
+    }
   }
+  return EEXIST;
+}
+
+// The picture is encoded and written whole under a name of its own first; only
+// then is it given its number, so a screenshot that could not be written
+// leaves nothing, and no file that appeared meanwhile is replaced.
+void takeScreenshot() {
   // Draws what is batched so far, so the picture is the whole canvas.
   rlDrawRenderBatchActive();
   const Image shot = LoadImageFromScreen();
-  if (!ExportImage(shot, name.data())) {
-    std::fprintf(stderr, "warning: could not save %s\n", name.data());
-  }
+  int size = 0;
+  unsigned char* png = ExportImageToMemory(shot, ".png", &size);
   UnloadImage(shot);
+  if (png == nullptr) {
+    std::fprintf(stderr, "warning: could not save a screenshot (no memory to encode it)\n");
+    return;
+  }
+  CaptureDraft draft{};
+  const int written = writeCaptureDraft({png, static_cast<std::size_t>(size)}, draft);
+  MemFree(png);
+  if (written != 0) {
+    std::fprintf(stderr, "warning: could not save a screenshot (%s)\n", std::strerror(written));
+    return;
+  }
+  CaptureName name{};
+  const int claimed = claimNextName(screenshotPattern, name,
+                                    [&draft](const char* candidate) { return claimCaptureName(draft, candidate); });
+  if (claimed == 0) {
+    return;
+  }
+  discardCaptureDraft(draft);
+  if (claimed == EEXIST) {
+    std::fprintf(stderr, "warning: no screenshot saved: screenshot000.png to screenshot999.png all exist\n");
+  } else {
+    std::fprintf(stderr, "warning: could not save %s (%s)\n", name.data(), std::strerror(claimed));
+  }
 }
 
 void drawRecordingMarker(double now) {
@@ -49,29 +92,37 @@ void endRecording(GifRecording* recording) { delete recording; }
 
 void startRecording(double now) {
   CaptureName name{};
-  if (!nextCaptureName(recordingPattern, name)) {
+  int fd = -1;
+  const int opened = claimNextName(recordingPattern, name, [&fd](const char* candidate) {
+    int error = 0;
+    fd = openNewCaptureFile(candidate, error);
+    return error;
+  });
+  if (opened == EEXIST) {
     std::fprintf(stderr, "warning: no recording made: screenrec000.gif to screenrec999.gif all exist\n");
     return;
   }
-  game.readCanvasPixels = reinterpret_cast<ReadPixelsFunction>(rlGetProcAddress("glReadPixels"));
-  if (game.readCanvasPixels != nullptr) {
-    game.recording = {GifRecording::start(name.data(), now).release(), RecordingRelease{&endRecording}};
-  }
-  if (!game.recording) {
+  if (opened != 0) {
     std::fprintf(stderr, "warning: could not record to %s\n", name.data());
     return;
   }
-  game.recordingStartTime = now;
-}
-
-bool nextCaptureName(const char* pattern, CaptureName& name) {
-  for (int number = 0; number < captureNumberCount; ++number) {
-    std::snprintf(name.data(), name.size(), pattern, number);
-    if (!FileExists(name.data())) {
-      return true;
-    }
+  RecordingFailure failure = RecordingFailure::NotWritten;
+  game.readCanvasPixels = reinterpret_cast<ReadPixelsFunction>(rlGetProcAddress("glReadPixels"));
+  if (game.readCanvasPixels != nullptr) {
+    game.recording = {GifRecording::start(fd, now, failure).release(), RecordingRelease{&endRecording}};
+  } else {
+    closeCaptureFile(fd);
   }
-  return false;
+  if (!game.recording) {
+    // The file was made by this game just now: no one else's is removed.
+    std::remove(name.data());
+    const char* why = failure == RecordingFailure::NoMemory   ? " (no memory for the recording)"
+                      : failure == RecordingFailure::NoThread ? " (no thread for the recording)"
+                                                              : "";
+    std::fprintf(stderr, "warning: could not record to %s%s\n", name.data(), why);
+    return;
+  }
+  game.recordingStartTime = now;
 }
 
 void handleCaptureKeys(double now) {

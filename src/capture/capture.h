@@ -1,7 +1,11 @@
 // The capture keys. F12 saves what the window shows as the next free
 // "screenshotNNN.png"; F12 with the left Control key held starts, and again
 // stops, a GIF recording of the canvas into the next free "screenrecNNN.gif".
-// Both go to the working directory, and no existing file is ever replaced.
+// Both go to the working directory. No existing file is ever replaced, nor a
+// link followed, even when another game takes a number at the same moment:
+// the next free one is taken instead. A screenshot that cannot be written
+// whole leaves no file; a capture that cannot be made prints one warning, and
+// the game goes on.
 #pragma once
 
 #include <array>
@@ -11,10 +15,6 @@ inline constexpr const char* recordingPattern = "screenrec%03i.gif";
 // Three digits: 000 to 999.
 inline constexpr int captureNumberCount = 1000;
 using CaptureName = std::array<char, 32>;
-
-// The first name of the pattern, numbered up from 000, that no file has; false
-// when all of them are taken.
-bool nextCaptureName(const char* pattern, CaptureName& name);
 
 // Once the canvas is on the window and before anything is drawn over it: F12
 // and Control+F12, then the recording's marker over the window.

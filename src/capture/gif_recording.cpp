@@ -2,11 +2,15 @@
 // frame's own colour table, and the GIF file written with giflib.
 #include "capture/gif_recording.h"
 
+#include "platform/capture_file.h"
 #include "state/game_state.h"
 
 #include <gif_lib.h>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -85,25 +89,42 @@ std::uint32_t frameDelay(std::uint32_t written, double end) {
   return static_cast<std::uint32_t>(std::max<std::int64_t>(1, target - std::int64_t{written}));
 }
 
-std::unique_ptr<GifRecording> GifRecording::start(const char* path, double now) {
+std::unique_ptr<GifRecording> GifRecording::start(int fd, double now, RecordingFailure& failure) {
+  std::unique_ptr<GifRecording> recording;
+  try {
+    recording.reset(new GifRecording());
+    recording->slots_ = std::make_unique<CanvasFrame[]>(recordingSlotCount);
+    recording->shown_ = std::make_unique<CanvasFrame>();
+    recording->writer_ = std::make_unique<GifWriter>();
+  } catch (const std::bad_alloc&) {
+    closeCaptureFile(fd);
+    failure = RecordingFailure::NoMemory;
+    return nullptr;
+  }
   int error = 0;
-  // Made only if no file of that name exists, so a player's file is never replaced.
-  GifFileType* gif = EGifOpenFileName(path, true, &error);
+  GifFileType* gif = EGifOpenFileHandle(fd, &error);
   if (gif == nullptr) {
+    closeCaptureFile(fd);
+    failure = error == E_GIF_ERR_NOT_ENOUGH_MEM ? RecordingFailure::NoMemory : RecordingFailure::NotWritten;
     return nullptr;
   }
   EGifSetGifVersion(gif, true);
   if (EGifPutScreenDesc(gif, gifWidth, gifHeight, 8, 0, nullptr) == GIF_ERROR || !putLoopForever(gif)) {
     EGifCloseFile(gif, &error);
+    failure = RecordingFailure::NotWritten;
     return nullptr;
   }
-  std::unique_ptr<GifRecording> recording(new GifRecording());
-  recording->slots_ = std::make_unique<CanvasFrame[]>(recordingSlotCount);
-  recording->shown_ = std::make_unique<CanvasFrame>();
-  recording->writer_ = std::make_unique<GifWriter>();
   recording->writer_->gif = gif;
   recording->nextFrameTime_ = now;
-  recording->worker_ = std::thread(&GifRecording::work, recording.get());
+  try {
+    recording->worker_ = std::thread(&GifRecording::work, recording.get());
+  } catch (const std::system_error&) {
+    EGifCloseFile(gif, &error);
+    recording->writer_->gif = nullptr;
+    failure = RecordingFailure::NoThread;
+    return nullptr;
+  }
+  failure = RecordingFailure::None;
   return recording;
 }
 
@@ -150,6 +171,15 @@ bool GifRecording::finish(double now) {
 }
 
 void GifRecording::work() {
+  // Nothing may leave a thread's first function: it would end the game.
+  try {
+    takeFrames();
+  } catch (const std::exception&) {
+    writeFailed_ = true;
+  }
+}
+
+void GifRecording::takeFrames() {
   std::unique_lock lock(mutex_);
   while (true) {
     handedOver_.wait(lock, [this] { return takenCount_ < filledCount_ || finishing_; });

@@ -31,11 +31,17 @@ struct CanvasFrame {
   double time;  // when it was shown, seconds on the game's clock
 };
 
+// Why a recording did not start.
+enum class RecordingFailure : std::uint8_t { None, NoMemory, NoThread, NotWritten };
+
 class GifRecording {
  public:
-  // Creates the file and starts the worker; null if the file cannot be made.
-  // Every buffer of the recording is made here.
-  static std::unique_ptr<GifRecording> start(const char* path, double now);
+  // Starts the GIF in the file just made for it (its descriptor, which the
+  // recording takes over and closes) and the worker. Every buffer of the
+  // recording is made here. Null, with why in `failure`, when there is no
+  // memory for the buffers, no thread for the worker, or the file refuses the
+  // GIF's first bytes; the caller then removes the file. Throws nothing.
+  static std::unique_ptr<GifRecording> start(int fd, double now, RecordingFailure& failure);
 
   GifRecording(const GifRecording&) = delete;
   GifRecording& operator=(const GifRecording&) = delete;
@@ -58,6 +64,7 @@ class GifRecording {
   struct GifWriter;
   GifRecording() = default;
   void work();
+  void takeFrames();
   void writeFrame(const CanvasFrame& frame, double until);
 
   std::unique_ptr<CanvasFrame[]> slots_;  // recordingSlotCount frames handed over

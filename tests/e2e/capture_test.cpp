@@ -2,11 +2,14 @@
 // not the checkout: F12 saves the window under the next free number and leaves
 // an earlier screenshot alone; Control+F12 twice records a GIF of the canvas
 // that decodes, lasts as long as the recording ran, and shows the title's
-// golden picture in every frame at twice its size.
+// golden picture in every frame at twice its size. Under a file-size limit F12
+// leaves no file and one warning, and the game goes on; two games pressing
+// F12 at the same moment in one folder keep two screenshots.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "harness/game_run.h"
@@ -162,6 +165,95 @@ TEST_F(CaptureKeys, ControlF12RecordsTheCanvasAtTwiceItsSize) {
   }
   EXPECT_NEAR(hundredths / 100.0, recorded, recordingLengthTolerance);
   EXPECT_FALSE(fs::exists(folder_ / "screenrec001.gif"));
+}
+
+// What a folder holds, by name.
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A game in `folder` (its assets found through the folder's asset/ link)
+// showing the title.
+std::unique_ptr<GameRun> startInFolder(const VirtualDisplay* display, const fs::path& folder,
+                                       std::vector<std::string> launcher = {},
+                                       std::vector<std::pair<std::string, std::string>> environment = {}) {
+  GameRun::Options options{display, servers->pulse.get(), folder, std::move(environment), currentTestName()};
+  options.launcher = std::move(launcher);
+  auto run = std::make_unique<GameRun>(options);
+  EXPECT_EQ(differenceFromGolden(run->firstFrame("title"), "title"), std::nullopt);
+  return run;
+}
+
+// The title's screenshot is some tens of kilobytes: under a limit of 4 KiB
+// (ulimit -f 4) its write is cut short. What else would pass the limit is
+// kept from it, so that the game starts under it: Mesa's shader cache, and
+// the sound server's shared memory, a file of megabytes, for which the
+// client then uses its own.
+TEST(CaptureLimits, F12UnderAFileSizeLimitLeavesNoFileAndOneWarning) {
+  ASSERT_TRUE(servers->failure.empty()) << servers->failure;
+  const TempDir folder{"bramblebeat-capture-limit"};
+  fs::create_directory_symlink(checkoutRoot() / "asset", folder / "asset");
+  const TempDir config{"bramblebeat-capture-pulse"};
+  std::ofstream(config / "client.conf") << "autospawn = no\nenable-shm = no\nenable-memfd = no\n";
+  const auto run =
+      startInFolder(servers->display.get(), folder.path(), {"sh", "-c", "ulimit -f 4 && exec \"$@\"", "sh"},
+                    {{"MESA_SHADER_CACHE_DISABLE", "true"}, {"PULSE_CLIENTCONFIG", (config / "client.conf").string()}});
+  const std::string warning = "warning: could not save a screenshot (File too large)\n";
+  run->player().press("F12");
+  EXPECT_TRUE(pollUntil(fileTimeout, [&] { return run->game().standardError() == warning; }))
+      << "it said: " << run->game().standardError();
+  // A while for anything written late to show, and to see the game still draw.
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_TRUE(run->game().running()) << run->whyNoPicture();
+  EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"asset"}) << "no screenshot, whole or cut, nor its draft";
+
+  const auto status = run->closeWindow(exitTimeout);
+  ASSERT_TRUE(status.has_value()) << "the game still runs after its window was asked to close";
+  EXPECT_TRUE(status->cleanExit()) << status->describe();
+  EXPECT_EQ(run->game().standardError(), warning) << "one warning, and nothing else";
+}
+
+// Each game on a display of its own, so that each has the keyboard's focus:
+// F12 goes down on both displays at once, and both games take their
+// screenshot in the same frame or so, while the other's is being written.
+TEST(CaptureLimits, TwoGamesPressingF12AtOnceKeepTwoScreenshots) {
+  ASSERT_TRUE(servers->failure.empty()) << servers->failure;
+  const TempDir folder{"bramblebeat-capture-two"};
+  fs::create_directory_symlink(checkoutRoot() / "asset", folder / "asset");
+  const VirtualDisplay otherDisplay;
+  auto first = startInFolder(servers->display.get(), folder.path());
+  auto second = startInFolder(&otherDisplay, folder.path());
+  for (GameRun* run : {first.get(), second.get()}) {
+    run->x().focus(run->window());
+  }
+  first->x().keyDown("F12");
+  second->x().keyDown("F12");
+  const std::set<std::string> both{"asset", "screenshot000.png", "screenshot001.png"};
+  EXPECT_TRUE(pollUntil(fileTimeout, [&] { return namesIn(folder.path()) == both; }));
+  first->x().keyUp("F12");
+  second->x().keyUp("F12");
+  // A while for a later file, or a draft, to show.
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(namesIn(folder.path()), both);
+  for (const char* name : {"screenshot000.png", "screenshot001.png"}) {
+    SCOPED_TRACE(name);
+    const std::optional<RgbImage> shot = loadPng(folder / name);
+    ASSERT_TRUE(shot.has_value()) << "not a whole PNG";
+    EXPECT_EQ(differenceFromGolden(shrinkBlocks(*shot, shot->bounds(), windowScale), "title"), std::nullopt);
+  }
+
+  // Each session closed before its display's server is stopped.
+  for (std::unique_ptr<GameRun>* run : {&first, &second}) {
+    const auto status = (*run)->closeWindow(exitTimeout);
+    ASSERT_TRUE(status.has_value()) << "a game still runs after its window was asked to close";
+    EXPECT_TRUE(status->cleanExit()) << status->describe();
+    EXPECT_EQ((*run)->game().standardError(), "");
+    run->reset();
+  }
 }
 
 }  // namespace

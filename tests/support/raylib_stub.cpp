@@ -4,12 +4,18 @@
 #include <rlgl.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
 RaylibStub stub;
 
 void resetStub() { stub = RaylibStub{}; }
+
+std::string encodedImage(int width, int height, const char* fileType) {
+  return std::string(fileType) + " of " + std::to_string(width) + " x " + std::to_string(height);
+}
 
 std::vector<StubCall> RaylibStub::named(const std::string& name) const {
   std::vector<StubCall> result;
@@ -210,9 +216,21 @@ Image LoadImageFromScreen() {
   return Image{nullptr, stub.screenWidth, stub.screenHeight, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
 }
 
-bool ExportImage(Image image, const char* fileName) {
-  record("ExportImage", {double(image.width), double(image.height)}, fileName);
-  return stub.exportSucceeds;
+// The encoded file names what it was made of; MemFree releases it.
+unsigned char* ExportImageToMemory(Image image, const char* fileType, int* fileSize) {
+  record("ExportImageToMemory", {double(image.width), double(image.height)}, fileType);
+  if (!stub.encodeSucceeds) {
+    return nullptr;
+  }
+  const std::string encoded = encodedImage(image.width, image.height, fileType);
+  auto* bytes = static_cast<unsigned char*>(std::malloc(encoded.size()));
+  std::memcpy(bytes, encoded.data(), encoded.size());
+  *fileSize = static_cast<int>(encoded.size());
+  return bytes;
+}
+void MemFree(void* ptr) {
+  record("MemFree");
+  std::free(ptr);
 }
 
 void DrawRectangle(int posX, int posY, int width, int height, Color color) {

@@ -94,8 +94,9 @@ struct RaylibStub {
   // Writes the pixels glReadPixels reads (RGBA, 240 x 180, rows from the
   // bottom up); unset, they are all zero.
   std::function<void(std::uint8_t* rgba)> canvasPixels;
-  // ExportImage's answer: whether the file was written.
-  bool exportSucceeds = true;
+  // Whether ExportImageToMemory encodes (its bytes are encodedImage's), or
+  // fails as when there is no memory.
+  bool encodeSucceeds = true;
   // A text's width in pixels as MeasureTextEx answers it at size 8, spacing 1.
   // Unset, every glyph is 5 pixels wide with a pixel between glyphs; a test
   // that places text by a width sets the real font's (tests/assets pins those).
@@ -107,6 +108,9 @@ struct RaylibStub {
 };
 
 extern RaylibStub stub;
+
+// What the stand-in's ExportImageToMemory makes of an image of that size.
+std::string encodedImage(int width, int height, const char* fileType);
 
 // Back to a fresh stub: no calls, time 0, no keys, a 720 x 540 window.
 void resetStub();
