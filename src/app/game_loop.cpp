@@ -35,6 +35,9 @@ void startUp() {
   game.settings = loadSettings();
   game.touchScreen = deviceHasTouchScreen();
   InitAudioDevice();
+  if (!IsAudioDeviceReady()) {
+    std::fputs("warning: no sound device could be opened; the game plays without sound\n", stderr);
+  }
   // Before the song's stream is made: its buffer's size is fixed then.
   SetAudioStreamBufferSizeDefault(musicBufferFrames);
   loadAssets();

@@ -1,11 +1,12 @@
 // What the game survives: missing or damaged asset files (a copy of asset/ in
 // a scratch folder is damaged, never the checkout's), the chart's storage
-// refused, the window resized to sizes the canvas does not fill, and the
-// window closed in the middle of play.
+// refused, no sound device at all, the window resized to sizes the canvas
+// does not fill, and the window closed in the middle of play.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <thread>
 
@@ -171,6 +172,83 @@ TEST_F(BadConditions, RefusedChartStorageEndsWithOutOfMemoryOnStandardErrorAndSt
     EXPECT_NE(x.name(window), "Bramblebeat") << "a window was left behind";
   }
 }
+
+// ---------------------------------------------------------------- no sound
+
+// Whether ALSA would find a sound card here (it opens /dev/snd/controlC<n>).
+bool soundCardPresent() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    if (entry.path().filename().string().starts_with("controlC")) return true;
+  }
+  return false;
+}
+
+// No audio server and no sound card, so that miniaudio falls back on ALSA and
+// no device opens; ALSA's default device as it comes, or one that exists but
+// fails (the PulseAudio plugin, whose server is not there either).
+struct SoundlessCase {
+  const char* name;
+  bool pulsePluginDefault;
+  // What ALSA said that must be kept ("" for nothing of ALSA's at all).
+  const char* alsaKept;
+};
+
+void PrintTo(const SoundlessCase& c, std::ostream* out) { *out << c.name; }
+
+class NoSoundDevice : public ::testing::TestWithParam<SoundlessCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(servers->failure.empty()) << servers->failure; }
+};
+
+TEST_P(NoSoundDevice, TheGameSaysSoInOneLineAndPlaysOn) {
+  const SoundlessCase& c = GetParam();
+  if (soundCardPresent()) GTEST_SKIP() << "this machine has a sound card, which ALSA would open";
+  TempDir home{"bramblebeat-soundless-home"};
+  GameRun::Options options{servers->display.get(), nullptr, checkoutRoot(), {}, currentTestName()};
+  if (c.pulsePluginDefault) {
+    std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse server \"unix:" << (home / "no-server").string()
+                                      << "\" }\n";
+    options.extraEnvironment = {{"HOME", home.path().string()}};
+  }
+  GameRun run(options);
+  Player& player = run.player();
+  const RgbImage title = run.firstFrame("title");
+  ASSERT_TRUE(titleShown(title, 0)) << "the title did not come up";
+  player.press("Return");
+  sleepUntil(after(Clock::now(), 2.0));
+  ASSERT_TRUE(run.game().running()) << "the game ended on starting a play; standard error:\n"
+                                    << run.game().standardError();
+  const auto playing = player.canvas();
+  ASSERT_TRUE(playing.has_value()) << run.whyNoPicture();
+  player.save(*playing, "play");
+  EXPECT_NE(*playing, title) << "the play did not start";
+
+  const auto status = run.closeWindow(milliseconds(5000));
+  ASSERT_TRUE(status.has_value()) << "the game did not end when its window was closed";
+  EXPECT_TRUE(status->cleanExit()) << status->describe();
+  // One line of the game's own; of the sound library's, none about a sound
+  // card that is not there, but what explains a device's failure.
+  const std::string said = run.game().standardError();
+  // (A message of ALSA's plugins may end in a line feed of its own.)
+  std::vector<std::string> lines;
+  for (const auto& line : linesNotStartingWith(said, "ALSA lib")) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 1U) << said;
+  EXPECT_TRUE(lines[0].starts_with("warning: ") && lines[0].find("without sound") != std::string::npos) << lines[0];
+  if (*c.alsaKept == '\0') {
+    EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
+  } else {
+    EXPECT_NE(said.find(c.alsaKept), std::string::npos) << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoSoundDevice,
+    ::testing::Values(SoundlessCase{"NoDeviceAtAll", false, ""},
+                      SoundlessCase{"PulsePluginWithoutServer", true, "PulseAudio: Unable to connect"}),
+    [](const ::testing::TestParamInfo<SoundlessCase>& param) { return std::string(param.param.name); });
 
 TEST_F(BadConditions, ResizedWindowShowsTheCanvasAtTheWholeFactorScaleCentredOnBlack) {
   GameRun run(runOptions());

@@ -221,9 +221,14 @@ TEST_F(SmokeTest, WithoutAnyAudioServerItStillRunsAndClosesWithStatus0) {
 
   const ExitStatus status = closeWindow();
   EXPECT_TRUE(status.cleanExit()) << status.describe();
-  // The audio library's ALSA fallback reports the missing sound card; besides
-  // that, only the one line naming the three places the assets were looked for.
-  const auto lines = linesNotStartingWith(game_->standardError(), "ALSA lib");
+  // With no sound device the game says it plays without sound
+  // (e2e_bad_conditions_test holds that line to itself), and ALSA may speak
+  // where a sound card exists; besides those, only the one line naming the
+  // three places the assets were looked for.
+  std::vector<std::string> lines;
+  for (const auto& line : linesNotStartingWith(game_->standardError(), "ALSA lib")) {
+    if (!line.starts_with("warning: no sound device")) lines.push_back(line);
+  }
   ASSERT_EQ(lines.size(), 1U) << game_->standardError();
   const auto executableFolder = std::filesystem::canonical(gameExecutable()).parent_path();
   for (const auto& place : {std::filesystem::canonical(noAssets_.path()) / "asset/",

@@ -304,6 +304,8 @@ Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing
 }
 
 void InitAudioDevice() { record("InitAudioDevice"); }
+// The stand-in's device always opens (a query: not recorded).
+bool IsAudioDeviceReady() { return true; }
 void CloseAudioDevice() { record("CloseAudioDevice"); }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -441,10 +442,26 @@ std::optional<e2e::RgbImage> Browser::screenshot(const e2e::Rect& area) {
   return e2e::loadPng(path);
 }
 
-PageServer::PageServer(const std::string& folder) {
+PageServer::PageServer(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& headers) {
+  // http.server's own handler, which adds the headers given after the folder
+  // (name, value, name, value...) to every answer. Port 0: the system picks a
+  // free one, which the server prints.
+  const auto script = dir_ / "serve.py";
+  std::ofstream(script) << "import functools, http.server, sys\n"
+                           "folder, extra = sys.argv[1], sys.argv[2:]\n"
+                           "class Handler(http.server.SimpleHTTPRequestHandler):\n"
+                           "    def end_headers(self):\n"
+                           "        for name, value in zip(extra[::2], extra[1::2]):\n"
+                           "            self.send_header(name, value)\n"
+                           "        super().end_headers()\n"
+                           "http.server.test(HandlerClass=functools.partial(Handler, directory=folder), port=0,"
+                           " bind='127.0.0.1')\n";
   e2e::ProcessOptions options;
-  // Port 0: the system picks a free one, which the server prints.
-  options.argv = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder};
+  options.argv = {"python3", "-u", script.string(), folder};
+  for (const auto& [name, value] : headers) {
+    options.argv.push_back(name);
+    options.argv.push_back(value);
+  }
   options.stdoutPath = dir_ / "stdout.txt";
   options.stderrPath = dir_ / "stderr.txt";
   process_ = std::make_unique<e2e::Process>(options);

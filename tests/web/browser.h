@@ -116,8 +116,10 @@ class Browser {
 // 127.0.0.1, stopped by its process id when the object goes.
 class PageServer {
  public:
-  // Throws std::runtime_error if it does not start serving.
-  explicit PageServer(const std::string& folder);
+  // Every answer carries `headers` besides the server's own, as a host's
+  // (a Content-Security-Policy, say). Throws std::runtime_error if it does
+  // not start serving.
+  explicit PageServer(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& headers = {});
   const std::string& url() const { return url_; }
 
  private:

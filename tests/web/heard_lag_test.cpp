@@ -12,8 +12,11 @@
 // second behind another tab, which pauses the play, and resumed (by Escape,
 // or Enter on Resume), the next 10 s of the song after the count are held to
 // the same. A page without audio worklets (its sound then goes through a
-// ScriptProcessorNode) must play the song; its figures are printed. Skipped,
-// saying why, when Chromium cannot start.
+// ScriptProcessorNode) must play the song; its figures are printed. A page
+// served by a host whose content security policy refuses the worklet's
+// module must play through a ScriptProcessorNode instead, saying so once on
+// its console, and its first seconds are held to the same. Skipped, saying
+// why, when Chromium cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,10 +70,25 @@ struct Variant {
   // tab once the span was heard ("" for no pause): the music after the count
   // is judged as the play's start is.
   const char* resumeKey = "";
+  // The Content-Security-Policy the page is served with ("" for none).
+  const char* contentSecurityPolicy = "";
+  // How the page must play ("an audio worklet" or "a script processor").
+  const char* playsThrough = "an audio worklet";
+  // The song times heard, and how many of them must be found.
+  e2e::HeardLagSpan span{};
+  std::size_t fewest = 30;
 };
 
 // A page that browsers give no audio worklets (one not served securely).
 constexpr const char* withoutAudioWorklets = "delete window.AudioWorkletNode;";
+// A host's policy that lets the page, its script file and its WebAssembly run
+// but no script from a blob: URL, which the audio worklet's module is.
+constexpr const char* refusingBlobScripts =
+    "default-src 'self'; script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'";
+// What the page writes on its console, kept for the test to read.
+constexpr const char* keepingConsoleLines =
+    "window.consoleLines = []; { const log = console.log;"
+    " console.log = (...parts) => { window.consoleLines.push(parts.join(' ')); log(...parts); }; }";
 
 // Names the variant in gtest's messages.
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
@@ -146,9 +164,12 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   std::string why;
   auto browser = Browser::start(pageWidth, pageHeight, audio, why, variant.environment);
   if (!browser) GTEST_SKIP() << "Chromium cannot start, so the browser build is not tested: " << why;
-  const PageServer server(BRAMBLEBEAT_WEB_PAGE_DIR);
-  if (*variant.pageScript != '\0')
-    browser->call("Page.addScriptToEvaluateOnNewDocument", {{"source", variant.pageScript}});
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (*variant.contentSecurityPolicy != '\0')
+    headers.emplace_back("Content-Security-Policy", variant.contentSecurityPolicy);
+  const PageServer server(BRAMBLEBEAT_WEB_PAGE_DIR, headers);
+  browser->call("Page.addScriptToEvaluateOnNewDocument",
+                {{"source", std::string(keepingConsoleLines) + variant.pageScript}});
   browser->open(server.url() + "index.html");
   const RgbImage title = waitForCanvas(
       *browser, std::string("heard-lag-title-") + variant.name, [](const RgbImage& c) { return e2e::titleShown(c, 0); },
@@ -168,7 +189,7 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   // What the page believes, read through the play; not in step with the
   // mixer's periods, whose readings would all see one phase.
   std::vector<PageReading> readings;
-  while (e2e::secondsBetween(*start, Clock::now()) < e2e::HeardLagSpan{}.last + 0.6) {
+  while (e2e::secondsBetween(*start, Clock::now()) < variant.span.last + 0.6) {
     const json values = browser->evaluate(
         "(() => { const c = miniaudio.devices.filter(Boolean)[0].webaudio;"
         " return [Module._bramblebeatSongTime(), Module._bramblebeatMusicTime(), Module._bramblebeatAudioLatency(),"
@@ -179,11 +200,12 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   }
   // How the page plays: through an audio worklet, with the frames it keeps
   // queued and the silence it had to play for want of them, or a script
-  // processor's buffer.
+  // processor's buffer; and what it said on its console about the worklet.
   const json output = browser->evaluate(
       "(() => { const d = miniaudio.devices.filter(Boolean)[0];"
       " return d.feedNode ? ['an audio worklet', d.queueFrames, d.starvedFrames]"
-      " : ['a script processor', d.scriptNode.bufferSize, 0]; })()");
+      " : d.scriptNode ? ['a script processor', d.scriptNode.bufferSize, 0] : ['nothing', 0, 0]; })()");
+  const json workletLines = browser->evaluate("window.consoleLines.filter((line) => /worklet/i.test(line))");
   // Another tab brought to the front for a second: the play pauses; the
   // resume key, and after the count the song goes on from where it stood,
   // heard on the clock again for resumedSpan.
@@ -209,12 +231,20 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
     e2e::sleepUntil(e2e::after(*resumedStart, resumedSpan.last + 0.6));
   }
   browser->drain();
-  for (const std::string& error : browser->errors()) ADD_FAILURE() << "the page reported: " << error;
+  for (const std::string& error : browser->errors()) {
+    // The policy's refusal of the worklet's module, as Chromium reports it:
+    // the policy's breach, or the module's failed load, or both.
+    const bool refusedModule =
+        error.find("blob:") != std::string::npos && (error.find("Content Security Policy") != std::string::npos ||
+                                                     error.find("Failed to load worklet module") != std::string::npos);
+    if (*variant.contentSecurityPolicy != '\0' && refusedModule) continue;
+    ADD_FAILURE() << "the page reported: " << error;
+  }
   browser.reset();
   recorder.stop();
 
   std::string measureWhy;
-  const auto heard = e2e::measureHeardLags(audio, recorder, clicks, *start, e2e::HeardLagSpan{}, measureWhy);
+  const auto heard = e2e::measureHeardLags(audio, recorder, clicks, *start, variant.span, measureWhy);
   ASSERT_TRUE(heard.has_value()) << measureWhy;
   std::optional<e2e::HeardLags> heardResumed;
   if (resumedStart) {
@@ -226,7 +256,7 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   std::vector<double> latenciesMs;
   std::vector<double> outputLatenciesMs;
   for (const PageReading& reading : readings) {
-    if (reading.songTime < e2e::HeardLagSpan{}.first || reading.musicTime < 0) continue;
+    if (reading.songTime < variant.span.first || reading.musicTime < 0) continue;
     believedLagsMs.push_back((reading.songTime - (reading.musicTime - reading.latency)) * 1000.0);
     latenciesMs.push_back(reading.latency * 1000.0);
     outputLatenciesMs.push_back(reading.outputLatency * 1000.0);
@@ -242,6 +272,11 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   std::printf("[%s] the game believed: output latency median %.1f ms (%.1f to %.1f), heard lag median %.1f ms\n",
               variant.name, e2e::percentileOf(latenciesMs, 0.5), e2e::percentileOf(latenciesMs, 0.0),
               e2e::percentileOf(latenciesMs, 1.0), e2e::percentileOf(believedLagsMs, 0.5));
+  for (const auto& line : workletLines)
+    std::printf("[%s] the page said: %s\n", variant.name, line.get<std::string>().c_str());
+  EXPECT_EQ(output[0].get<std::string>(), variant.playsThrough);
+  // A refused worklet is said once; one that plays, or is never tried, is not.
+  EXPECT_EQ(workletLines.size(), *variant.contentSecurityPolicy != '\0' ? 1U : 0U) << workletLines.dump();
   if (!variant.judged) {
     printLags(variant.name, "", *heard);
     EXPECT_FALSE(heard->lags.empty()) << "the song was not heard";
@@ -251,8 +286,8 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
     return;
   }
   {
-    SCOPED_TRACE("the play's first 20 s");
-    judge(variant.name, "", *heard, 0.0, 30U);
+    SCOPED_TRACE("the play's first seconds");
+    judge(variant.name, "", *heard, 0.0, variant.fewest);
   }
   if (heardResumed) {
     SCOPED_TRACE(std::string("after the pause, resumed by ") + variant.resumeKey);
@@ -260,11 +295,14 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chromium, HeardLag,
-                         ::testing::Values(Variant{"default", {}, "", true, "Escape"},
-                                           Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}, "", true, "Enter"},
-                                           Variant{"script_processor", {}, withoutAudioWorklets, false}),
-                         [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Chromium, HeardLag,
+    ::testing::Values(
+        Variant{"default", {}, "", true, "Escape"},
+        Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}, "", true, "Enter"},
+        Variant{"script_processor", {}, withoutAudioWorklets, false, "", "", "a script processor"},
+        Variant{"worklet_refused", {}, "", true, "", refusingBlobScripts, "a script processor", {1.0, 6.0, 0.5}, 8U}),
+    [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace web
