@@ -2,9 +2,12 @@
 // the first frame, released once at shutdown.
 #pragma once
 
+#include <raylib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 // The shaders' texts are their version line and a body. The desktop compiles
 // GLSL 330; the browser's WebGL 2 compiles GLSL ES 3.00 only and is asked for
@@ -67,3 +70,14 @@ inline constexpr const char* twoToneShaderSourceEs = twoToneShaderTextEs.data();
 
 void loadAssets();
 void unloadAssets();
+
+// raylib's LoadFontFromImage gathers its glyphs in fixed arrays of 256
+// (MAX_GLYPHS_FROM_IMAGE): an image that yields more would run past them.
+inline constexpr int fontGlyphLimit = 256;
+
+// How many glyphs LoadFontFromImage cuts from an image of these pixels (rows
+// top down) with `key` around the glyphs, found by scanning them as it does.
+// Nothing when the top row is not all key colour: raylib then gives its own
+// font. 0 when no glyph follows (as when every pixel is the key colour),
+// where raylib would make a font of none, which it and its text calls read past.
+std::optional<int> fontImageGlyphs(const Color* pixels, int width, int height, Color key);

@@ -1,6 +1,8 @@
 // The font region loaded exactly as the game loads it, with raylib's own
-// LoadFontFromImage and measured with MeasureTextEx. Loading a font uploads a
-// texture, so the test opens a hidden window on an Xvfb display of its own.
+// LoadFontFromImage and measured with MeasureTextEx; and the glyph count the
+// game checks a sheet's font by before raylib reads it, against raylib's own.
+// Loading a font uploads a texture, so the test opens a hidden window on an
+// Xvfb display of its own.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -10,9 +12,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <raylib.h>
+
+#include "app/assets.h"
 
 namespace {
 
@@ -157,6 +162,58 @@ TEST_F(FontTest, ResultCaptionsEndBeforeTheFigureColumn) {
   // Captions start at x 50 and the figures at x 150.
   for (const char* caption : {"Perfect:", "Good:", "Bad:", "Miss:", "Avg Max Error:"}) {
     EXPECT_LT(50 + width(caption), 150) << caption;
+  }
+}
+
+// The glyphs the game counts in a font image before it lets raylib read it,
+// and what raylib then makes of it: the same number, or raylib's own font
+// where the game counts none of its own. Only images raylib reads safely are
+// tried here: one of no glyph or more than 256 runs raylib out of its
+// arrays, and the unit tests show that the game keeps those from it.
+TEST_F(FontTest, TheGameCountsTheGlyphsRaylibCuts) {
+  // Glyphs of one pixel `spacing` apart in lines as far apart, filled line by
+  // line: 57 to a line a pixel apart.
+  const auto grid = [](int glyphs, int spacing = 1) {
+    Image image = GenImageColor(114, 55, MAGENTA);
+    const int perLine = (113 - spacing) / (1 + spacing) + 1;  // the last at x 113 at the most
+    for (int k = 0; k < glyphs; ++k) {
+      ImageDrawPixel(&image, spacing + (1 + spacing) * (k % perLine), spacing + (1 + spacing) * (k / perLine), WHITE);
+    }
+    return image;
+  };
+  // Ink at the start of the second row: raylib reads one pixel past the top
+  // row, finds ink there and takes the top row for text, so gives its own font.
+  const auto inkOpeningRow = [](int row) {
+    Image image = GenImageColor(114, 55, MAGENTA);
+    ImageDrawPixel(&image, 0, row, WHITE);
+    return image;
+  };
+  const struct {
+    const char* name;
+    Image image;
+    std::optional<int> glyphs;  // nothing: raylib's own font
+  } cases[] = {{"the committed sheet's font", ImageCopy(fontImage), 95},
+               {"one glyph", grid(1), 1},
+               {"a line", grid(57), 57},
+               {"a line and one", grid(58), 58},
+               {"as many as a font holds", grid(256), 256},
+               {"two pixels apart", grid(100, 2), 100},
+               {"ink opening the second row", inkOpeningRow(1), std::nullopt},
+               {"a blank region", GenImageColor(114, 55, BLANK), std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Color* pixels = LoadImageColors(c.image);
+    const std::optional<int> counted = fontImageGlyphs(pixels, c.image.width, c.image.height, MAGENTA);
+    UnloadImageColors(pixels);
+    EXPECT_EQ(counted, c.glyphs);
+    const Font loaded = LoadFontFromImage(c.image, MAGENTA, firstCharacter);
+    const bool raylibsOwn = loaded.texture.id == GetFontDefault().texture.id;
+    EXPECT_EQ(raylibsOwn, !counted.has_value());
+    if (counted) {
+      EXPECT_EQ(loaded.glyphCount, *counted);
+    }
+    UnloadFont(loaded);
+    UnloadImage(c.image);
   }
 }
 

@@ -1,6 +1,7 @@
 // The committed sprite sheet against what the game draws from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -86,6 +87,26 @@ TEST(SpriteSheet, IsLargeEnoughForEveryRectangle) {
     EXPECT_LE(n.rect.x + n.rect.width, sheetImage().width()) << n.name;
     EXPECT_LE(n.rect.y + n.rect.height, sheetImage().height()) << n.name;
   }
+}
+
+// The game lets go of a sheet smaller than sheet::minimumWidth x
+// minimumHeight before it cuts anything: that size must reach every rectangle
+// it draws or cuts, and no further, or a sheet of just the rectangles' size
+// (a player's reskin) would be refused.
+TEST(SpriteSheet, TheSizeTheGameAsksForIsWhatItsRectanglesReach) {
+  std::vector<Named> rectangles = everyRectangle();
+  rectangles.push_back({"fontRegion", sheet::fontRegion});
+  rectangles.push_back({"iconWhole", sheet::iconWhole});
+  rectangles.push_back({"iconBust", sheet::iconBust});
+  rectangles.push_back({"iconHead", sheet::iconHead});
+  int right = 0;
+  int bottom = 0;
+  for (const Named& n : rectangles) {
+    right = std::max(right, n.rect.x + n.rect.width);
+    bottom = std::max(bottom, n.rect.y + n.rect.height);
+  }
+  EXPECT_EQ(sheet::minimumWidth, right);
+  EXPECT_EQ(sheet::minimumHeight, bottom);
 }
 
 TEST(SpriteSheet, IsStoredWithAnAlphaChannel) {

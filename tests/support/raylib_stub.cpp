@@ -50,6 +50,13 @@ void record(const char* name, std::initializer_list<double> args = {}, const cha
   stub.calls.push_back(StubCall{name, args, text == nullptr ? std::string{} : std::string{text}, stub.activeShader});
 }
 
+// Each kind of crash once: a frame's call would note it every frame.
+void noteCrash(const char* what) {
+  if (std::find(stub.crashes.begin(), stub.crashes.end(), what) == stub.crashes.end()) {
+    stub.crashes.emplace_back(what);
+  }
+}
+
 double r(Color c) { return c.r; }
 double g(Color c) { return c.g; }
 double b(Color c) { return c.b; }
@@ -192,11 +199,20 @@ Color ColorBrightness(Color color, float factor) {
 
 Image LoadImage(const char* fileName) {
   record("LoadImage", {}, fileName);
-  return Image{nullptr, 756, 583, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+  if (stub.imageWidth == 0 || stub.imageHeight == 0) {
+    return Image{};
+  }
+  return Image{nullptr, stub.imageWidth, stub.imageHeight, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
 }
 
 Image ImageFromImage(Image image, Rectangle rec) {
   record("ImageFromImage", {double(image.width), double(image.height), rec.x, rec.y, rec.width, rec.height});
+  // raylib's empty image has no pixel format, and nothing is copied from it.
+  const bool outside = rec.x < 0 || rec.y < 0 || rec.x + rec.width > static_cast<float>(image.width) ||
+                       rec.y + rec.height > static_cast<float>(image.height);
+  if (outside && image.format != 0) {
+    noteCrash("ImageFromImage: a cut outside the image");
+  }
   return Image{nullptr, static_cast<int>(rec.width), static_cast<int>(rec.height), 1,
                PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
 }
@@ -246,6 +262,19 @@ void rlEnableFramebuffer(unsigned int id) { record("rlEnableFramebuffer", {doubl
 void rlDisableFramebuffer() { record("rlDisableFramebuffer"); }
 
 void UnloadImage(Image image) { record("UnloadImage", {double(image.width), double(image.height)}); }
+
+// Queries, like the window size: answered, not recorded.
+Color* LoadImageColors(Image image) {
+  if (image.width <= 0 || image.height <= 0) {
+    return nullptr;
+  }
+  auto* pixels = static_cast<Color*>(std::calloc(std::size_t(image.width) * std::size_t(image.height), sizeof(Color)));
+  if (pixels != nullptr && stub.imageColors) {
+    stub.imageColors(image.width, image.height, reinterpret_cast<std::uint8_t*>(pixels));
+  }
+  return pixels;
+}
+void UnloadImageColors(Color* colors) { std::free(colors); }
 
 Texture2D LoadTextureFromImage(Image image) {
   const Texture2D texture = newTexture(image.width, image.height);
@@ -321,9 +350,11 @@ Music LoadMusicStream(const char* fileName) {
   record("LoadMusicStream", {}, fileName);
   Music music{};
   music.looping = true;  // raylib's own default, which the game switches off
-  music.frameCount = 4800000;
+  music.frameCount = stub.musicFileFrames;
   music.stream.sampleRate = 44100;
   music.stream.buffer = streamBuffer();
+  static int decoder = 0;  // the file opened: raylib keeps its decoder here
+  music.ctxData = &decoder;
   return music;
 }
 
@@ -399,7 +430,12 @@ void SetMusicPitch(Music music, float pitch) {
 }
 
 // Queries, like the window size: answered, not recorded.
-float GetMusicTimePlayed(Music /*music*/) { return stub.musicTimePlayed ? stub.musicTimePlayed() : 0.0F; }
+float GetMusicTimePlayed(Music music) {
+  if (music.stream.buffer != nullptr && music.frameCount == 0) {
+    noteCrash("GetMusicTimePlayed: a music with a stream and no frames");
+  }
+  return stub.musicTimePlayed ? stub.musicTimePlayed() : 0.0F;
+}
 bool IsAudioDeviceLost() { return stub.audioDeviceLost; }
 bool ReopenAudioDevice() {
   record("ReopenAudioDevice", {});

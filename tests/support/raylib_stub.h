@@ -101,6 +101,22 @@ struct RaylibStub {
   // Unset, every glyph is 5 pixels wide with a pixel between glyphs; a test
   // that places text by a width sets the real font's (tests/assets pins those).
   std::function<float(const std::string& text)> textWidth;
+  // The size of the picture LoadImage reads (the stand-in's images hold no
+  // pixels); 0 x 0 is a file that did not load, raylib's empty image.
+  int imageWidth = 756;
+  int imageHeight = 583;
+  // Writes the pixels LoadImageColors answers for an image of that size (RGBA,
+  // rows from the top down, in the image's own coordinates; a query: not
+  // recorded); unset, they are all zero, as a blank image's.
+  std::function<void(int width, int height, std::uint8_t* rgba)> imageColors;
+  // The frames LoadMusicStream's file decodes to: 0 is a file that opens and
+  // holds no sound.
+  unsigned musicFileFrames = 4800000;
+  // What the real raylib would crash on, noted where the stand-in can tell: a
+  // cut reaching outside an image that has pixels (ImageFromImage copies from
+  // there), a music with a stream and no frames asked its position
+  // (GetMusicTimePlayed divides by the frame count). Each kind once.
+  std::vector<std::string> crashes;
 
   [[nodiscard]] std::vector<StubCall> named(const std::string& name) const;
   [[nodiscard]] std::vector<std::string> names() const;
