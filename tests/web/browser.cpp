@@ -73,25 +73,6 @@ std::string tail(const std::string& text, std::size_t count) {
   return text.size() <= count ? text : "..." + text.substr(text.size() - count);
 }
 
-std::vector<unsigned char> decodeBase64(const std::string& text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<unsigned char> out;
-  out.reserve(text.size() * 3 / 4);
-  unsigned buffer = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const auto value = alphabet.find(c);
-    if (value == std::string::npos) continue;  // '=' padding
-    buffer = (buffer << 6U) | static_cast<unsigned>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<unsigned char>((buffer >> static_cast<unsigned>(bits)) & 0xFFU));
-    }
-  }
-  return out;
-}
-
 // A console message's arguments as one line.
 std::string consoleText(const json& params) {
   std::string text;
@@ -339,6 +320,10 @@ void Browser::resize(int width, int height) {
        {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
 }
 
+void Browser::runBeforeEachPage(const std::string& source) {
+  call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}});
+}
+
 void Browser::emulatePhone(int width, int height, double pixelRatio) {
   call("Emulation.setDeviceMetricsOverride",
        {{"width", width}, {"height", height}, {"deviceScaleFactor", pixelRatio}, {"mobile", true}});
@@ -430,16 +415,7 @@ std::optional<e2e::RgbImage> Browser::screenshot(const e2e::Rect& area) {
       call("Page.captureScreenshot",
            {{"format", "png"},
             {"clip", {{"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height}, {"scale", 1}}}});
-  const auto bytes = decodeBase64(shot.value("data", std::string()));
-  const auto path = *profile_ / "screenshot.png";
-  {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return std::nullopt;
-    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    std::fclose(file);
-    if (!whole) return std::nullopt;
-  }
-  return e2e::loadPng(path);
+  return imageFromBase64Png(shot.value("data", std::string()), *profile_ / "screenshot.png");
 }
 
 PageServer::PageServer(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& headers) {

@@ -22,13 +22,14 @@
 #include "harness/image.h"
 #include "harness/process.h"
 #include "harness/pulse_server.h"
+#include "page_driver.h"
 
 namespace web {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
 
-class Browser {
+class Browser : public PageDriver {
  public:
   // Starts Chromium with one blank page of `width` x `height` CSS pixels at a
   // device pixel ratio of 1, its sound going to `audio`, with `environment`
@@ -36,7 +37,7 @@ class Browser {
   // reason in `why`, when Chromium is missing or does not answer.
   static std::unique_ptr<Browser> start(int width, int height, const e2e::PulseServer& audio, std::string& why,
                                         const std::vector<std::pair<std::string, std::string>>& environment = {});
-  ~Browser();
+  ~Browser() override;
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
 
@@ -47,25 +48,26 @@ class Browser {
   // and dropped later): for input at an exact moment.
   void post(const std::string& method, const json& params);
   // Reads what has arrived so far without waiting: answers and events.
-  void drain();
+  void drain() override;
 
   // The value of a JavaScript expression in the page (a promise is awaited);
   // throws if it throws.
-  json evaluate(const std::string& expression, milliseconds timeout = milliseconds(20000));
+  json evaluate(const std::string& expression, milliseconds timeout = milliseconds(20000)) override;
   // Loads `url` and waits for its load event.
-  void open(const std::string& url);
+  void open(const std::string& url) override;
   // The page's viewport, in CSS pixels at a device pixel ratio of 1.
-  void resize(int width, int height);
+  void resize(int width, int height) override;
+  void runBeforeEachPage(const std::string& source) override;
   // A phone's screen instead: `width` x `height` CSS pixels at `pixelRatio`
   // device pixels each, a mobile viewport and a touch screen.
   void emulatePhone(int width, int height, double pixelRatio);
 
   // DOM key codes ("KeyZ", "ArrowDown", "Enter"): a key going down, or up.
-  void keyDown(const std::string& code, bool wait = true);
-  void keyUp(const std::string& code, bool wait = true);
+  void keyDown(const std::string& code, bool wait = true) override;
+  void keyUp(const std::string& code, bool wait = true) override;
   // A mouse button ("left", "right") going down or up at (x, y) of the page.
-  void mouseDown(const std::string& button, int x, int y, bool wait = true);
-  void mouseUp(const std::string& button, int x, int y, bool wait = true);
+  void mouseDown(const std::string& button, int x, int y, bool wait = true) override;
+  void mouseUp(const std::string& button, int x, int y, bool wait = true) override;
   // Fingers at (x, y) of the page, in CSS pixels: the touch screen now has
   // exactly these down (none: every finger lifted).
   struct Finger {
@@ -79,14 +81,14 @@ class Browser {
   // page does in a background tab (Chromium fires the window's blur and then
   // visibilitychange to hidden); and brings it back (visibilitychange to
   // visible, then focus).
-  void putInBackground();
-  void bringToFront();
+  void putInBackground() override;
+  void bringToFront() override;
 
   // What the page shows in the rectangle (CSS pixels = device pixels here).
-  std::optional<e2e::RgbImage> screenshot(const e2e::Rect& area);
+  std::optional<e2e::RgbImage> screenshot(const e2e::Rect& area) override;
 
   // Console errors, uncaught exceptions and error log entries seen so far, one line each.
-  const std::vector<std::string>& errors() const { return errors_; }
+  const std::vector<std::string>& errors() const override { return errors_; }
 
  private:
   Browser() = default;

@@ -1,20 +1,22 @@
 // The browser build (build/web, made by scripts/web) in Debian's headless
-// Chromium, served over HTTP as a player would get it. The page loads without
-// a console error, draws the title exactly as the desktop's reference picture
-// at any window size, answers the menu's keys as the desktop does, keeps its
-// sound off until the first key and F12 for the browser, keeps the audio offset
-// set on Options across a reload, and ends on Quit; its line of controls
-// names the keys, the pause's among them. In a play, the page hidden for a
-// second behind another tab comes back paused where it was hidden, stays so,
-// and after Escape and the count goes on from there with the music on the
-// clock; then a scripted player pressing every chart note at its time, by
-// the game's own clock read from the page (with the mouse, a pad and the
-// keys), reaches the results with the sound running throughout. A pad seen
-// through the Gamepad API moves the menus and starts the song. On a phone's
-// screen the title takes the largest whole scale, touches choose on the
-// menus and panels and are not clicks, the pause mark pauses a play (no lane
-// press) and Resume goes on after the count, and touches play the whole chart.
-// Skipped, saying why, when Chromium cannot start.
+// Chromium and Firefox ESR, served over HTTP as a player would get it. In
+// both, the page loads without a console error, draws the title exactly as
+// the desktop's reference picture at any window size, answers the menu's
+// keys as the desktop does, keeps its sound off until the first key and F12
+// for the browser, and ends on Quit; its line of controls names the keys, the
+// pause's among them; and in Firefox a play's first notes pressed by the
+// page's clock are graded Perfect or Good. In Chromium besides: the audio
+// offset set on Options is kept across a reload. In a play, the page hidden
+// for a second behind another tab comes back paused where it was hidden,
+// stays so, and after Escape and the count goes on from there with the music
+// on the clock; then a scripted player pressing every chart note at its
+// time, by the game's own clock read from the page (with the mouse, a pad and
+// the keys), reaches the results with the sound running throughout. A pad
+// seen through the Gamepad API moves the menus and starts the song. On a
+// phone's screen the title takes the largest whole scale, touches choose on
+// the menus and panels and are not clicks, the pause mark pauses a play (no
+// lane press) and Resume goes on after the count, and touches play the whole
+// chart. Each browser's cases are skipped, saying why, when it cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,7 +84,37 @@ class BrowserPage : public ::testing::Test {
   std::unique_ptr<PageServer> server_;
 };
 
-TEST_F(BrowserPage, ShowsTheDesktopsTitleAnswersTheMenuAndStartsTheSoundOnTheFirstKey) {
+// The same page in each browser the tests drive, by what every browser
+// offers (keys, mouse buttons, the canvas, the page's own values).
+class EveryBrowserPage : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    browser_ = startBrowser(GetParam(), pageWidth, pageHeight, audio_, why);
+    if (!browser_) {
+      GTEST_SKIP() << engineName(GetParam()) << " cannot start, so the browser build is not tested in it: " << why;
+    }
+    server_ = std::make_unique<PageServer>(BRAMBLEBEAT_WEB_PAGE_DIR);
+    browser_->open(server_->url() + "index.html");
+  }
+
+  void TearDown() override {
+    if (!browser_) return;
+    browser_->drain();
+    for (const std::string& error : browser_->errors()) ADD_FAILURE() << "the page reported: " << error;
+  }
+
+  RgbImage waitForTitle(const std::string& what) {
+    return waitForCanvas(
+        *browser_, what, [](const RgbImage& c) { return e2e::titleShown(c, 0); }, loadTimeout);
+  }
+
+  e2e::PulseServer audio_;
+  std::unique_ptr<PageDriver> browser_;
+  std::unique_ptr<PageServer> server_;
+};
+
+TEST_P(EveryBrowserPage, ShowsTheDesktopsTitleAnswersTheMenuAndStartsTheSoundOnTheFirstKey) {
   const RgbImage title = waitForTitle("title");
   ASSERT_TRUE(e2e::titleShown(title, 0)) << "no title with Start highlighted within " << loadTimeout.count() << " ms";
   EXPECT_EQ(e2e::differenceFromGolden(title, "title"), std::nullopt);
@@ -195,6 +227,79 @@ TEST_F(BrowserPage, ShowsTheDesktopsTitleAnswersTheMenuAndStartsTheSoundOnTheFir
   browser_->resize(pageWidth, pageHeight);
   std::this_thread::sleep_for(milliseconds(300));
 }
+
+INSTANTIATE_TEST_SUITE_P(Chromium, EveryBrowserPage, ::testing::Values(Engine::Chromium));
+INSTANTIATE_TEST_SUITE_P(Firefox, EveryBrowserPage, ::testing::Values(Engine::Firefox));
+
+// A play's opening, where Chromium plays the whole chart below: the first
+// notes pressed at their times by the page's clock, by the mouse's buttons
+// over the canvas and then by the keys, each graded Perfect or Good as its
+// pop-up shows, the sound running throughout. It prints how late the
+// presses reached the page.
+class OpeningPlay : public EveryBrowserPage {};
+
+TEST_P(OpeningPlay, TheFirstNotesPressedByThePagesClockAreGraded) {
+  ASSERT_TRUE(e2e::titleShown(waitForTitle("opening-title"), 0)) << "the title did not come up";
+  press(*browser_, "Enter");
+  ASSERT_TRUE(waitForSongStart(*browser_)) << "no song started after Enter";
+  const auto start = songStartOnOurClock(*browser_);
+  ASSERT_TRUE(start.has_value());
+  // The song time at which each press reached the page.
+  browser_->evaluate(
+      "window.pressTimes = []; for (const type of ['keydown', 'mousedown'])"
+      " addEventListener(type, () => pressTimes.push(Module._bramblebeatSongTime()), {capture: true}); true");
+
+  constexpr std::size_t notes = 12;  // to 16.3 s
+  constexpr std::size_t mouseNotes = 6;
+  const CanvasBox box = canvasBox(*browser_);
+  const int mouseX = box.area.x + box.area.width / 2;
+  const int mouseY = box.area.y + box.area.height / 2;
+  std::vector<std::string> popups;
+  std::vector<double> sentAt;  // the song time at which each press was sent
+  for (std::size_t i = 0; i < notes; ++i) {
+    const auto target = e2e::after(*start, chartNotes[i].time);
+    e2e::sleepUntil(target);
+    const bool lane0 = chartNotes[i].lane == 0;
+    const std::string button = lane0 ? "left" : "right";
+    const std::string key = lane0 ? "KeyZ" : "KeyX";
+    sentAt.push_back(e2e::secondsBetween(*start, Clock::now()));
+    if (i < mouseNotes) {
+      browser_->mouseDown(button, mouseX, mouseY, false);
+    } else {
+      browser_->keyDown(key, false);
+    }
+    e2e::sleepUntil(e2e::after(target, keyHoldSeconds));
+    if (i < mouseNotes) {
+      browser_->mouseUp(button, mouseX, mouseY, false);
+    } else {
+      browser_->keyUp(key, false);
+    }
+    browser_->drain();
+    // Its pop-up, read a little after the press (every note here leaves time before the next).
+    e2e::sleepUntil(e2e::after(target, 0.11));
+    const auto canvas = gameCanvas(*browser_);
+    popups.push_back(canvas ? e2e::readPopup(*canvas) : "no picture");
+  }
+  EXPECT_EQ(audioStates(*browser_), "running") << "the sound stopped during play";
+  EXPECT_GT(audio_.playbackStreamCount(), 0) << "nothing played into the audio server during play";
+
+  const json reached = browser_->evaluate("pressTimes");
+  std::vector<double> delays;
+  for (std::size_t j = 0; j < std::min(reached.size(), sentAt.size()); ++j) {
+    delays.push_back((reached[j].get<double>() - sentAt[j]) * 1000.0);
+  }
+  std::string words;
+  for (const std::string& word : popups) words += (words.empty() ? "" : ", ") + (word.empty() ? "none" : word);
+  std::printf("[%s] pop-ups: %s; presses reached the page %.1f ms after they were sent (median; %.1f to %.1f ms)\n",
+              engineName(GetParam()), words.c_str(), e2e::percentileOf(delays, 0.5), e2e::percentileOf(delays, 0.0),
+              e2e::percentileOf(delays, 1.0));
+  EXPECT_EQ(reached.size(), notes) << "not every press reached the page";
+  for (std::size_t i = 0; i < popups.size(); ++i) {
+    EXPECT_TRUE(popups[i] == "Perfect" || popups[i] == "Good") << "note " << i << " showed: " << popups[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firefox, OpeningPlay, ::testing::Values(Engine::Firefox));
 
 // How far the music is behind the song clock, averaged over `samples` readings
 // from the page 13 ms apart: the mixer takes the music a chunk of the page's

@@ -5,18 +5,19 @@
 // song clock. Every lag is printed with their median and spread, beside what
 // the page believed: the output latency the game read
 // (GetAudioDeviceLatency), the lag that makes, and the audio context's
-// baseLatency and outputLatency. With Chromium's own PulseAudio latency and
-// with the 80 ms that PULSE_LATENCY_MSEC asks of libpulse, the median and the
-// first seconds (unless the browser's sound glitched there) must be within
-// 5 ms of 0 and the spread small; after those 20 s the page is hidden for a
+// baseLatency, outputLatency and output timestamp. In Chromium and in
+// Firefox, with the browser's own PulseAudio latency and with the 80 ms that
+// PULSE_LATENCY_MSEC asks of libpulse, the median and the first seconds
+// (unless the browser's sound glitched there) must be within 5 ms of 0 and
+// the spread small. In Chromium, after those 20 s the page is hidden for a
 // second behind another tab, which pauses the play, and resumed (by Escape,
 // or Enter on Resume), the next 10 s of the song after the count are held to
 // the same. A page without audio worklets (its sound then goes through a
 // ScriptProcessorNode) must play the song; its figures are printed. A page
 // served by a host whose content security policy refuses the worklet's
 // module must play through a ScriptProcessorNode instead, saying so once on
-// its console, and its first seconds are held to the same. Skipped, saying
-// why, when Chromium cannot start.
+// its console, and its first seconds are held to the same. Each browser's
+// cases are skipped, saying why, when it cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +78,7 @@ struct Variant {
   // The song times heard, and how many of them must be found.
   e2e::HeardLagSpan span{};
   std::size_t fewest = 30;
+  Engine engine = Engine::Chromium;
 };
 
 // A page that browsers give no audio worklets (one not served securely).
@@ -100,6 +102,10 @@ struct PageReading {
   double latency;    // GetAudioDeviceLatency, s
   double baseLatency;
   double outputLatency;
+  // The output timestamp: how far its frame stands behind the context's
+  // time, and its moment behind the page's clock, s.
+  double stampFrameBehind;
+  double stampTimeBehind;
 };
 
 std::string joined(const std::vector<double>& values, const char* format) {
@@ -162,14 +168,15 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   ASSERT_TRUE(recorder.waitUntilRecording()) << "parec recorded nothing";
 
   std::string why;
-  auto browser = Browser::start(pageWidth, pageHeight, audio, why, variant.environment);
-  if (!browser) GTEST_SKIP() << "Chromium cannot start, so the browser build is not tested: " << why;
+  auto browser = startBrowser(variant.engine, pageWidth, pageHeight, audio, why, variant.environment);
+  if (!browser) {
+    GTEST_SKIP() << engineName(variant.engine) << " cannot start, so the browser build is not tested in it: " << why;
+  }
   std::vector<std::pair<std::string, std::string>> headers;
   if (*variant.contentSecurityPolicy != '\0')
     headers.emplace_back("Content-Security-Policy", variant.contentSecurityPolicy);
   const PageServer server(BRAMBLEBEAT_WEB_PAGE_DIR, headers);
-  browser->call("Page.addScriptToEvaluateOnNewDocument",
-                {{"source", std::string(keepingConsoleLines) + variant.pageScript}});
+  browser->runBeforeEachPage(std::string(keepingConsoleLines) + variant.pageScript);
   browser->open(server.url() + "index.html");
   const RgbImage title = waitForCanvas(
       *browser, std::string("heard-lag-title-") + variant.name, [](const RgbImage& c) { return e2e::titleShown(c, 0); },
@@ -191,11 +198,13 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   std::vector<PageReading> readings;
   while (e2e::secondsBetween(*start, Clock::now()) < variant.span.last + 0.6) {
     const json values = browser->evaluate(
-        "(() => { const c = miniaudio.devices.filter(Boolean)[0].webaudio;"
+        "(() => { const c = miniaudio.devices.filter(Boolean)[0].webaudio; const s = c.getOutputTimestamp();"
         " return [Module._bramblebeatSongTime(), Module._bramblebeatMusicTime(), Module._bramblebeatAudioLatency(),"
-        " c.baseLatency, c.outputLatency]; })()");
+        " c.baseLatency, c.outputLatency ?? 0, c.currentTime - s.contextTime,"
+        " (performance.now() - s.performanceTime) / 1000]; })()");
     readings.push_back({values[0].get<double>(), values[1].get<double>(), values[2].get<double>(),
-                        values[3].get<double>(), values[4].get<double>()});
+                        values[3].get<double>(), values[4].get<double>(), values[5].get<double>(),
+                        values[6].get<double>()});
     std::this_thread::sleep_for(milliseconds(97));
   }
   // How the page plays: through an audio worklet, with the frames it keeps
@@ -255,11 +264,15 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   std::vector<double> believedLagsMs;
   std::vector<double> latenciesMs;
   std::vector<double> outputLatenciesMs;
+  std::vector<double> stampFramesBehindMs;
+  std::vector<double> stampTimesBehindMs;
   for (const PageReading& reading : readings) {
     if (reading.songTime < variant.span.first || reading.musicTime < 0) continue;
     believedLagsMs.push_back((reading.songTime - (reading.musicTime - reading.latency)) * 1000.0);
     latenciesMs.push_back(reading.latency * 1000.0);
     outputLatenciesMs.push_back(reading.outputLatency * 1000.0);
+    stampFramesBehindMs.push_back(reading.stampFrameBehind * 1000.0);
+    stampTimesBehindMs.push_back(reading.stampTimeBehind * 1000.0);
   }
   ASSERT_FALSE(believedLagsMs.empty()) << "the page was never read during the play";
 
@@ -269,6 +282,10 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
       variant.name, output[0].get<std::string>().c_str(), output[1].get<int>(), output[2].get<int>(),
       readings.back().baseLatency * 1000.0, e2e::percentileOf(outputLatenciesMs, 0.0),
       e2e::percentileOf(outputLatenciesMs, 1.0), e2e::percentileOf(outputLatenciesMs, 0.5));
+  std::printf(
+      "[%s] the page's output timestamp: its frame %.1f ms behind the context's time, its moment %.1f ms behind"
+      " the page's clock (medians)\n",
+      variant.name, e2e::percentileOf(stampFramesBehindMs, 0.5), e2e::percentileOf(stampTimesBehindMs, 0.5));
   std::printf("[%s] the game believed: output latency median %.1f ms (%.1f to %.1f), heard lag median %.1f ms\n",
               variant.name, e2e::percentileOf(latenciesMs, 0.5), e2e::percentileOf(latenciesMs, 0.0),
               e2e::percentileOf(latenciesMs, 1.0), e2e::percentileOf(believedLagsMs, 0.5));
@@ -302,6 +319,13 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"pulse80", {{"PULSE_LATENCY_MSEC", "80"}}, "", true, "Enter"},
         Variant{"script_processor", {}, withoutAudioWorklets, false, "", "", "a script processor"},
         Variant{"worklet_refused", {}, "", true, "", refusingBlobScripts, "a script processor", {1.0, 6.0, 0.5}, 8U}),
+    [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
+// Firefox: the play's first 20 s only, with its own buffering and with 80 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Firefox, HeardLag,
+    ::testing::Values(Variant{"firefox", {}, "", true, "", "", "an audio worklet", {}, 30U, Engine::Firefox},
+                      Variant{"firefox_pulse80", {{"PULSE_LATENCY_MSEC", "80"}}, "", true, "", "", "an audio worklet", {},
+                              30U, Engine::Firefox}),
     [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
 
 }  // namespace

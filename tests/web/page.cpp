@@ -11,7 +11,7 @@ namespace web {
 using e2e::Clock;
 using e2e::RgbImage;
 
-CanvasBox canvasBox(Browser& browser) {
+CanvasBox canvasBox(PageDriver& browser) {
   const json box = browser.evaluate(
       "(() => { const r = canvas.getBoundingClientRect();"
       " return [r.left, r.top, r.width, r.height, canvas.width, canvas.height]; })()");
@@ -20,7 +20,7 @@ CanvasBox canvasBox(Browser& browser) {
           box[5].get<int>()};
 }
 
-std::optional<RgbImage> gameCanvas(Browser& browser) {
+std::optional<RgbImage> gameCanvas(PageDriver& browser) {
   const CanvasBox box = canvasBox(browser);
   const auto shot = browser.screenshot(box.area);
   if (!shot) return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<RgbImage> gameCanvas(Browser& browser) {
   return e2e::shrinkBlocks(*shot, placement.area, placement.scale);
 }
 
-RgbImage waitForCanvas(Browser& browser, const std::string& what, const std::function<bool(const RgbImage&)>& shown,
+RgbImage waitForCanvas(PageDriver& browser, const std::string& what, const std::function<bool(const RgbImage&)>& shown,
                        milliseconds timeout) {
   RgbImage last;
   const auto deadline = Clock::now() + timeout;
@@ -44,7 +44,7 @@ RgbImage waitForCanvas(Browser& browser, const std::string& what, const std::fun
   return last;
 }
 
-void press(Browser& browser, const std::string& code) {
+void press(PageDriver& browser, const std::string& code) {
   browser.keyDown(code);
   std::this_thread::sleep_for(milliseconds(100));
   browser.keyUp(code);
@@ -102,22 +102,22 @@ void pressPad(Browser& browser, PadButton button) {
   std::this_thread::sleep_for(milliseconds(30));
 }
 
-std::string audioStates(Browser& browser) {
+std::string audioStates(PageDriver& browser) {
   const json states = browser.evaluate(
       "window.miniaudio ? window.miniaudio.devices.filter(Boolean).map(d => d.webaudio.state).join(',') : 'none'");
   return states.is_string() ? states.get<std::string>() : states.dump();
 }
 
-bool waitForSongStart(Browser& browser) {
+bool waitForSongStart(PageDriver& browser) {
   return e2e::pollUntil(milliseconds(5000),
                         [&] { return browser.evaluate("Module._bramblebeatSongTime()").get<double>() >= 0.0; });
 }
 
-double songTime(Browser& browser) { return browser.evaluate("Module._bramblebeatSongTime()").get<double>(); }
+double songTime(PageDriver& browser) { return browser.evaluate("Module._bramblebeatSongTime()").get<double>(); }
 
-double musicTime(Browser& browser) { return browser.evaluate("Module._bramblebeatMusicTime()").get<double>(); }
+double musicTime(PageDriver& browser) { return browser.evaluate("Module._bramblebeatMusicTime()").get<double>(); }
 
-std::optional<double> waitForSongToGoOn(Browser& browser, double stood, milliseconds timeout) {
+std::optional<double> waitForSongToGoOn(PageDriver& browser, double stood, milliseconds timeout) {
   std::optional<double> past;
   e2e::pollUntil(
       timeout,
@@ -130,7 +130,7 @@ std::optional<double> waitForSongToGoOn(Browser& browser, double stood, millisec
   return past;
 }
 
-std::optional<Clock::time_point> songStartOnOurClock(Browser& browser) {
+std::optional<Clock::time_point> songStartOnOurClock(PageDriver& browser) {
   std::optional<Clock::time_point> best;
   double bestTrip = 1e9;
   for (int sample = 0; sample < 7; ++sample) {

@@ -19,19 +19,19 @@ struct CanvasBox {
   int bufferWidth = 0;
   int bufferHeight = 0;
 };
-CanvasBox canvasBox(Browser& browser);
+CanvasBox canvasBox(PageDriver& browser);
 
 // The game's 240 x 180 canvas as the page shows it, shrunk back from its
 // s x s blocks by the whole-factor rule.
-std::optional<e2e::RgbImage> gameCanvas(Browser& browser);
+std::optional<e2e::RgbImage> gameCanvas(PageDriver& browser);
 
 // The first canvas for which `shown` holds, or the last one seen after
 // `timeout` (saved to the output folder as web.`what`.png either way).
-e2e::RgbImage waitForCanvas(Browser& browser, const std::string& what,
+e2e::RgbImage waitForCanvas(PageDriver& browser, const std::string& what,
                             const std::function<bool(const e2e::RgbImage&)>& shown, milliseconds timeout);
 
 // A key held for 0.1 s, as a finger would.
-void press(Browser& browser, const std::string& code);
+void press(PageDriver& browser, const std::string& code);
 
 // A gamepad stands in on the page, as the Gamepad API shows a pad in its
 // standard layout (no real pad exists here): navigator.getGamepads answers
@@ -65,23 +65,23 @@ void pressPad(Browser& browser, PadButton button);
 
 // The states of the game's audio contexts ("suspended", "running"), from the
 // raylib build's audio library, which keeps them on the page.
-std::string audioStates(Browser& browser);
+std::string audioStates(PageDriver& browser);
 
 // Whether a song starts (its time reaches 0 on the page) within 5 s.
-bool waitForSongStart(Browser& browser);
+bool waitForSongStart(PageDriver& browser);
 
 // The song time and the music's time played, as the page reads them now (s;
 // -1 while no song runs).
-double songTime(Browser& browser);
-double musicTime(Browser& browser);
+double songTime(PageDriver& browser);
+double musicTime(PageDriver& browser);
 
 // The first song time read past `stood` (polled every few milliseconds), once
 // a paused song goes on; nothing if it does not within `timeout`.
-std::optional<double> waitForSongToGoOn(Browser& browser, double stood, milliseconds timeout);
+std::optional<double> waitForSongToGoOn(PageDriver& browser, double stood, milliseconds timeout);
 
 // Where the test's clock stands when the song's time is 0: the song time read
 // from the page (GetTime, the browser's performance clock), taken as of the
 // middle of the quickest of a few round trips. Nothing while no song runs.
-std::optional<e2e::Clock::time_point> songStartOnOurClock(Browser& browser);
+std::optional<e2e::Clock::time_point> songStartOnOurClock(PageDriver& browser);
 
 }  // namespace web
