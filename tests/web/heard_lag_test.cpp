@@ -324,8 +324,16 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Firefox, HeardLag,
     ::testing::Values(Variant{"firefox", {}, "", true, "", "", "an audio worklet", {}, 30U, Engine::Firefox},
-                      Variant{"firefox_pulse80", {{"PULSE_LATENCY_MSEC", "80"}}, "", true, "", "", "an audio worklet", {},
-                              30U, Engine::Firefox}),
+                      Variant{"firefox_pulse80",
+                              {{"PULSE_LATENCY_MSEC", "80"}},
+                              "",
+                              true,
+                              "",
+                              "",
+                              "an audio worklet",
+                              {},
+                              30U,
+                              Engine::Firefox}),
     [](const ::testing::TestParamInfo<Variant>& param) { return std::string(param.param.name); });
 
 }  // namespace
