@@ -47,4 +47,9 @@ function(bramblebeat_web_page target)
   configure_file(src/platform/web/web_page.html "${BRAMBLEBEAT_WEB_PAGE_DIR}/index.html" COPYONLY)
   # The hedgehog of the desktop icons, for the browser's tab.
   configure_file(asset/icons/bramblebeat-32.png "${BRAMBLEBEAT_WEB_PAGE_DIR}/favicon.png" COPYONLY)
+  # The web app's manifest and its icons (scripts/web writes the service worker).
+  configure_file(src/platform/web/bramblebeat.webmanifest "${BRAMBLEBEAT_WEB_PAGE_DIR}/bramblebeat.webmanifest" COPYONLY)
+  foreach(size IN ITEMS 192 512)
+    configure_file(asset/icons/bramblebeat-${size}.png "${BRAMBLEBEAT_WEB_PAGE_DIR}/bramblebeat-${size}.png" COPYONLY)
+  endforeach()
 endfunction()

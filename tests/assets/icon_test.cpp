@@ -1,6 +1,7 @@
-// The committed icons: one per hicolor size the desktop asks for, each made of
-// whole pixels of the hedgehog's idle frame in the committed sheet, enlarged by
-// a whole factor (no blending, no smoothing, no half-transparent edge).
+// The committed icons: one per hicolor size the desktop asks for and the two
+// the browser build's manifest names, each made of whole pixels of the
+// hedgehog's idle frame in the committed sheet, enlarged by a whole factor
+// (no blending, no smoothing, no half-transparent edge).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,5 +59,7 @@ TEST_P(Icon, IsSquareAndMadeOfWholePixelsOfTheIdleFrame) {
 std::string sizeName(const ::testing::TestParamInfo<int>& size) { return std::to_string(size.param); }
 
 INSTANTIATE_TEST_SUITE_P(HicolorSizes, Icon, ::testing::Values(16, 32, 48, 64, 128, 256), sizeName);
+// The two a web app's manifest names.
+INSTANTIATE_TEST_SUITE_P(WebAppSizes, Icon, ::testing::Values(192, 512), sizeName);
 
 }  // namespace

@@ -233,6 +233,7 @@ void Browser::handle(const json& message) {
   }
   const std::string method = message.value("method", "");
   const json params = message.value("params", json::object());
+  if (const auto kept = keptEvents_.find(method); kept != keptEvents_.end()) kept->second.push_back(params);
   if (method == "Runtime.consoleAPICalled") {
     const std::string type = params.value("type", "");
     if (type == "error" || type == "assert") errors_.push_back("console." + type + ": " + consoleText(params));
@@ -339,6 +340,22 @@ void Browser::bringToFront() {
   callBrowser("Target.activateTarget", {{"targetId", target_}});
   if (!otherTab_.empty()) callBrowser("Target.closeTarget", {{"targetId", otherTab_}});
   otherTab_.clear();
+}
+
+void Browser::reopenTab(int width, int height) {
+  const std::string closed = target_;
+  target_ = callBrowser("Target.createTarget", {{"url", "about:blank"}}).value("targetId", "");
+  callBrowser("Target.closeTarget", {{"targetId", closed}});
+  e2e::pollUntil(milliseconds(5000), [&] {
+    const json targets = callBrowser("Target.getTargets", json::object()).value("targetInfos", json::array());
+    return std::none_of(targets.begin(), targets.end(),
+                        [&](const json& info) { return info.value("targetId", "") == closed; });
+  });
+  session_ = callBrowser("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}).value("sessionId", "");
+  call("Runtime.enable");
+  call("Log.enable");
+  call("Page.enable");
+  resize(width, height);
 }
 
 namespace {

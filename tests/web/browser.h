@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -83,12 +84,19 @@ class Browser : public PageDriver {
   // visible, then focus).
   void putInBackground() override;
   void bringToFront() override;
+  // The page's tab closed and a blank one of the same size attached in its
+  // place, as a player closes the game and starts it again.
+  void reopenTab(int width, int height);
 
   // What the page shows in the rectangle (CSS pixels = device pixels here).
   std::optional<e2e::RgbImage> screenshot(const e2e::Rect& area) override;
 
   // Console errors, uncaught exceptions and error log entries seen so far, one line each.
   const std::vector<std::string>& errors() const override { return errors_; }
+  // The parameters of every event named `method` (a ServiceWorker or Network
+  // event, say) read since keepEvents(method) was first called, in order.
+  void keepEvents(const std::string& method) { keptEvents_.try_emplace(method); }
+  const std::vector<json>& events(const std::string& method) { return keptEvents_[method]; }
 
  private:
   Browser() = default;
@@ -111,6 +119,7 @@ class Browser : public PageDriver {
   std::string session_;
   std::string otherTab_;
   std::vector<std::string> errors_;
+  std::map<std::string, std::vector<json>> keptEvents_;
   std::size_t fingersDown_ = 0;
 };
 

@@ -1,6 +1,8 @@
-// The game's icon at the freedesktop hicolor sizes, cut from the finished sheet:
-// every icon pixel is one pixel of the hedgehog's idle frame, enlarged by a
-// whole factor (or, for the smallest, every second pixel of a close cut).
+// The game's icon at the freedesktop hicolor sizes, and at the two a web app's
+// manifest names (192 and 512: a phone's home screen and its splash), cut
+// from the finished sheet: every icon pixel is one pixel of the hedgehog's
+// idle frame, enlarged by a whole factor (or, for the smallest, every second
+// pixel of a close cut).
 #pragma once
 
 #include <array>
@@ -17,13 +19,15 @@ struct IconSize {
   SpriteRect cut;  // a square of the sheet
 };
 
-inline constexpr std::array<IconSize, 6> sizes{{
+inline constexpr std::array<IconSize, 8> sizes{{
     {16, sheet::iconHead},
     {32, sheet::iconHead},
     {48, sheet::iconBust},
     {64, sheet::iconWhole},
     {128, sheet::iconWhole},
     {256, sheet::iconWhole},
+    {192, sheet::iconWhole},
+    {512, sheet::iconWhole},
 }};
 
 struct Icon {
