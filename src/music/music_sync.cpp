@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 
 #include "state/game_state.h"
 
@@ -107,6 +108,23 @@ void moveMusicBy(const Music& music, double distance) {
   forgetNudgeWindow();
 }
 
+// The output latency the music is put on the clock by: the platform's
+// reading, bounded. A reading past the bound is warned about once a run.
+double boundedLatency(double reported) {
+  if (reported <= musicLatencyLimit) {
+    return reported;
+  }
+  if (!game.musicLatencyWarned) {
+    game.musicLatencyWarned = true;
+    std::fprintf(stderr,
+                 "warning: the sound system reports an output latency of %.2f s; the music is kept on the clock as "
+                 "for %g s (the audio offset can add the rest)\n",
+                 reported, musicLatencyLimit);
+  }
+  return musicLatencyLimit;
+}
+double readLatency() { return boundedLatency(static_cast<double>(GetAudioDeviceLatency())); }
+
 // What the player's audio offset adds to the output latency the platform
 // reports: the part it cannot see (Bluetooth headphones, a television),
 // positive when the sound is heard later than reported. Seconds.
@@ -117,7 +135,7 @@ double audioOffset() { return static_cast<double>(game.settings.audioOffsetMs) /
 // player's offset on top of it).
 struct HeardMusic {
   float played;    // GetMusicTimePlayed, seconds of song
-  double latency;  // GetAudioDeviceLatency, seconds
+  double latency;  // GetAudioDeviceLatency, bounded, seconds
   [[nodiscard]] double position() const { return static_cast<double>(played) - latency - audioOffset(); }
 };
 // Both read as one: a mix between the two readings would pair a position
@@ -125,7 +143,7 @@ struct HeardMusic {
 HeardMusic readHeardMusic(const Music& music) {
   HeardMusic heard{GetMusicTimePlayed(music), 0.0};
   for (int tries = 0; tries < consistentReadTries; ++tries) {
-    heard.latency = static_cast<double>(GetAudioDeviceLatency());
+    heard.latency = readLatency();
     const float after = GetMusicTimePlayed(music);
     if (after == heard.played) {
       break;
@@ -133,6 +151,50 @@ HeardMusic readHeardMusic(const Music& music) {
     heard.played = after;
   }
   return heard;
+}
+
+// Puts the music where its clock, at `from` at `now`, will be when the next
+// frame mixed is heard, and plays it. False, with nothing moved, when there is
+// no such place yet: the device has not mixed since it opened (a browser's
+// sound before the page's first key, a device just reopened whose stream has
+// not started playing), so it cannot say when that frame is heard, or the
+// place is past the music's end.
+bool placeOnClock(const Music& music, double now, double from) {
+  bool playing = false;
+  for (int tries = 0; tries < startSeekTries; ++tries) {
+    const double latency = readLatency();
+    game.musicLatency = latency;
+    if (latency <= 0.0) {
+      return playing;
+    }
+    const double readAt = GetTime();
+    // The next frame mixed is heard `latency` (and the player's offset) from
+    // this reading, and the reading comes a little after the start: the song
+    // opens with bars of music and no notes, the click track with silence, so
+    // either can start that far in. An offset that puts the start before the
+    // beginning leaves the music there; it is sought back once the clock has
+    // come far enough.
+    const double position = from + latency + audioOffset() + std::max(0.0, readAt - now);
+    if (position >= musicLength(music)) {
+      return playing;
+    }
+    if (position > 0.0) {
+      moveMusicTo(music, position);
+    }
+    // Played only now, so that nothing of where it stood before is mixed first.
+    if (!playing) {
+      ResumeMusicStream(music);
+      playing = true;
+    }
+    // Unless the mixer took a period between the reading and the seek (the
+    // game's thread put aside on a busy machine): the music then comes a
+    // period later than the reading said, and is sought again.
+    const double heardAtAfter = GetTime() + readLatency();
+    if (position <= 0.0 || std::abs(heardAtAfter - (readAt + latency)) < startMixTolerance) {
+      return true;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -168,43 +230,20 @@ void startMusicOnClock(const Music& music, double now, double from) {
   game.musicTimePlayed = 0.0F;
   game.musicMoving = false;
   game.musicSoughtAt.reset();
+  game.musicClockZero = now - from;
+  game.musicHeld = false;
   // Only the song's stream fades in; the rewind is harmless for another.
   fadeInDone.store(0, std::memory_order_relaxed);
   forgetDrift();
   forgetNudgeWindow();
   setPitchOffset(music, 0.0F);
-  for (int tries = 0; tries < startSeekTries; ++tries) {
-    const auto latency = static_cast<double>(GetAudioDeviceLatency());
-    game.musicLatency = latency;
-    if (!musicLoaded(music)) {
-      return;
-    }
-    // No device, or none that has mixed yet: the music starts where the clock stands.
-    if (latency <= 0.0) {
-      if (from > 0.0) {
-        moveMusicTo(music, from);
-      }
-      return;
-    }
-    const double readAt = GetTime();
-    // The next frame mixed is heard `latency` (and the player's offset) from
-    // this reading, and the reading comes a little after the start: the song
-    // opens with bars of music and no notes, the click track with silence, so
-    // either can start that far in. An offset that puts the start before the
-    // beginning leaves the music there; it is sought back once the clock has
-    // come far enough.
-    const double position = from + latency + audioOffset() + std::max(0.0, readAt - now);
-    if (position <= 0.0) {
-      return;
-    }
-    moveMusicTo(music, position);
-    // Unless the mixer took a period between the reading and the seek (the
-    // game's thread put aside on a busy machine): the music then comes a
-    // period later than the reading said, and is sought again.
-    const double heardAtAfter = GetTime() + static_cast<double>(GetAudioDeviceLatency());
-    if (std::abs(heardAtAfter - (readAt + latency)) < startMixTolerance) {
-      return;
-    }
+  if (!musicLoaded(music)) {
+    game.musicLatency = readLatency();
+    return;
+  }
+  if (!placeOnClock(music, now, from)) {
+    PauseMusicStream(music);
+    game.musicHeld = true;
   }
 }
 
@@ -212,6 +251,13 @@ void keepMusicOnClock(const Music& music, double t, double stopTime) {
   // Nothing is heard and the stream does not move: nothing to keep on the
   // clock until a device opens again and puts the music back on it.
   if (game.soundLost) {
+    return;
+  }
+  // The music waiting for its place; past its stop time the caller stops it.
+  if (game.musicHeld) {
+    if (t <= stopTime && placeOnClock(music, game.musicClockZero + t, t)) {
+      game.musicHeld = false;
+    }
     return;
   }
   const HeardMusic heard = readHeardMusic(music);

@@ -8,6 +8,8 @@
 // The music is started as far in as the latency is long, so that what is
 // heard is where the clock is; each frame then compares the two and takes
 // small drifts back by playing a touch faster or slower, large ones with a seek.
+// A device that has not mixed yet cannot say its latency: the music waits for
+// it, paused, and starts from where the clock is once it can.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,12 @@ inline constexpr double musicNudgeTime = 1.0;
 inline constexpr double musicNudgeLimit = 0.005;
 inline constexpr double musicNudgeStep = 0.0005;
 
+// The longest output latency believed. Real ones are a fraction of a second
+// (Bluetooth headphones some 0.2 s); a reading past this is taken as this
+// long, with a warning, so that the music never starts past its opening (the
+// click track's silent lead-in is as long) and the offset sets the rest right.
+inline constexpr double musicLatencyLimit = 1.0;
+
 // The song starts a little way in, most likely mid-note: it fades in over
 // this many frames (10 ms at 48 kHz) so that its first sound is no click.
 inline constexpr std::uint32_t musicFadeInFrames = 480;
@@ -58,14 +66,17 @@ void fadeMusicIn(void* frames, unsigned int frameCount);
 void attachMusicFadeIn();
 void detachMusicFadeIn();
 
-// Called right after `music` is played at `now`, when its clock stands at
-// `from` (0 at the switch into Play and the start of a calibration; where the
-// song stood, when it goes on after a pause): moves it to `from` and on by the
-// output latency, so that its first sound is heard when the clock has it due,
-// and starts the watch afresh.
+// Called right after `music` is played, or with it paused, at `now`, when its
+// clock stands at `from` (0 at the switch into Play and the start of a
+// calibration; where the song stood, when it goes on after a pause or after
+// its sound device came back): moves it to `from` and on by the output
+// latency, so that its first sound is heard when the clock has it due, plays
+// it, and starts the watch afresh. While the device cannot say its latency
+// yet (nothing mixed), or that place is past the music's end, the music is
+// paused instead, and keepMusicOnClock starts it as soon as there is a place.
 void startMusicOnClock(const Music& music, double now, double from = 0.0);
 
-// Called once per frame while `music` plays, after its stream has been fed,
-// with the clock's time t. Past `stopTime` the caller stops the music in this
-// same frame, and no seek is made.
+// Called once per frame while `music` plays (or waits to), after its stream
+// has been fed, with the clock's time t. Past `stopTime` the caller stops the
+// music in this same frame, and no seek is made.
 void keepMusicOnClock(const Music& music, double t, double stopTime);

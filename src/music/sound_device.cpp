@@ -27,13 +27,12 @@ void holdMusic() {
 
 // What plays now goes on where its clock stands: the song in a play that is
 // not paused (a paused one is put on the clock when it goes on), or a
-// calibration's click.
+// calibration's click. It is played again from there, not before: what it was
+// handed before the loss would be mixed first.
 void backOnClock(double now) {
   if (songPlays()) {
-    ResumeMusicStream(game.song);
     startMusicOnClock(game.song, now, now - game.songStartTime);
   } else if (clickPlays()) {
-    ResumeMusicStream(game.clickTrack);
     startMusicOnClock(game.clickTrack, now, now - game.calibrationStartTime);
   }
 }

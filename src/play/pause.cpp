@@ -118,7 +118,7 @@ void goOn(double now) {
   const double t = pausedSongTime();
   game.songStartTime = now - t;
   game.pausePhase = PausePhase::Playing;
-  ResumeMusicStream(game.song);
+  // Played again from there (startMusicOnClock plays it), not before.
   startMusicOnClock(game.song, now, t);
 }
 

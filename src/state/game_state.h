@@ -161,7 +161,10 @@ struct GameState {
   // play, the click track in a calibration.
   float musicTimePlayed;                  // the stream's position when last read, seconds
   bool musicMoving;                       // the position has moved since the play began or the last seek
-  double musicLatency;                    // the output latency when last read, seconds
+  double musicLatency;                    // the output latency when last read (as bounded), seconds
+  double musicClockZero;                  // `now` at which the clock the music is put on read 0
+  bool musicHeld;                         // the music waits, paused, for a place to start from
+  bool musicLatencyWarned;                // a latency past the bound was warned about (once a run)
   double musicLag;                        // the song time less the music's position as heard, when last read, seconds
   std::optional<double> musicDriftSince;  // song time since which the music has been off the clock
   double musicDriftSum;                   // sum of the lags since then, the first frame's left out, seconds

@@ -2,11 +2,11 @@
 // mid-play (killed, as in a crash, or stopped, as by an update) and started
 // again on the same socket 2 s later: the game draws on meanwhile, says once
 // that its sound stopped and later that it is back, its song is heard again
-// within 5 s of the new server and where its clock has it, and closing it
-// ends it at once with status 0. Ended for good: it draws on and closes as
-// quickly. Its stream moved to a second sink mid-play: the song goes on
-// there on the clock, leaves the first sink, and the game takes no loss
-// from it. The heard lag is measured as in the heard-lag test, each sink's
+// within 5 s of the new server and where its clock has it from its first
+// sound on, and closing it ends it at once with status 0. Ended for good: it
+// draws on and closes as quickly. Its stream moved to a second sink mid-play:
+// the song goes on there on the clock, leaves the first sink, and the game
+// takes no loss from it. The heard lag is measured as in the heard-lag test, each sink's
 // recording placed on its clock by reference clicks played there while the
 // game's stream is on it and silent: on the title for the first sink, in a
 // pause (resumed before the window is closed) for the others.
@@ -49,12 +49,13 @@ constexpr double restartAfterSeconds = 2.0;
 constexpr double heardAgainWithinSeconds = 5.0;
 // Over this long from when the song is heard again (or moved), its lag is measured.
 constexpr double measuredSeconds = 4.0;
-// A device opened on a null sink just started takes its first reading while
-// the sink renders 2 s ahead, and the song comes back a few milliseconds
-// early, which the game takes back by its pitch within about a second: the
-// lag is held to the clock in median over the whole span and at every moment
-// from then on, and the first second's worst is printed.
-constexpr double settleSeconds = 1.0;
+// Once back, the song is held to the clock at every moment from its first
+// sound on. Each moment is measured as everywhere else, by the best match of
+// three 0.3 s pieces of the song from it, 0.35 s and 0.7 s after it: the
+// first, at the first sound, covers the first second heard, and a lag in its
+// first tenth of a second would show only as far as it spoilt those pieces.
+// The first second's worst is printed beside the rest's.
+constexpr double firstSecond = 1.0;
 // How often the canvas is looked at to see the game draw on.
 constexpr double lookInterval = 0.25;
 // A window closed must end the game within this long, whatever the server did.
@@ -307,24 +308,26 @@ TEST_P(ServerEnded, TheGameDrawsOnClosesAtOnceAndHearsTheNewServerOnTheClock) {
   // Its lag from then on, beside the old server's before it ended.
   const auto before = measureHeardLags(pulse_, *recorder_, clicks_, songStart_, {1.0, endAtSongTime - 0.5, 0.5}, why);
   ASSERT_TRUE(before.has_value()) << why;
-  const HeardLagSpan span{songTimeBack + 0.1, songTimeBack + measuredSeconds, 0.25};
+  const HeardLagSpan span{songTimeBack, songTimeBack + measuredSeconds, 0.25};
   const auto lags = measureHeardLags(pulse_, recorder, clicks, songStart_, span, why);
   ASSERT_TRUE(lags.has_value()) << why;
-  const double settledFrom = songTimeBack + settleSeconds;
-  const double firstWorst = lags->worstUntil(settledFrom);
-  const double settledWorst = worstFrom(*lags, settledFrom);
+  const double firstWorst = lags->worstUntil(songTimeBack + firstSecond);
+  const double laterWorst = worstFrom(*lags, songTimeBack + firstSecond);
+  const double worst = worstFrom(*lags, span.first);
   std::printf("heard lag on the old server: median %.1f ms over %zu moments\n", before->percentile(0.5),
               before->lags.size());
   std::printf(
       "heard lag once back (song time s: ms):%s; median %.1f ms, worst %.1f ms in its first %.0f s, %.1f ms "
       "after\n",
-      lags->listed().c_str(), lags->percentile(0.5), firstWorst, settleSeconds, settledWorst);
+      lags->listed().c_str(), lags->percentile(0.5), firstWorst, firstSecond, laterWorst);
   ::testing::Test::RecordProperty("heard_lag_once_back_median_ms", std::to_string(lags->percentile(0.5)));
   ::testing::Test::RecordProperty("heard_lag_once_back_first_second_worst_ms", std::to_string(firstWorst));
-  ::testing::Test::RecordProperty("heard_lag_once_back_settled_worst_ms", std::to_string(settledWorst));
+  ::testing::Test::RecordProperty("heard_lag_once_back_later_worst_ms", std::to_string(laterWorst));
   EXPECT_GE(lags->lags.size(), 12U) << "too little of the song was found once it was back";
+  ASSERT_FALSE(lags->lags.empty());
+  EXPECT_EQ(lags->lags.front().first, span.first) << "the song's first sound once back was not found in it";
   EXPECT_LE(std::abs(lags->percentile(0.5)), heardLagLimitMs) << "the song did not come back where the clock is";
-  EXPECT_LE(std::abs(settledWorst), heardLagLimitMs) << "the song did not stay where the clock is once back";
+  EXPECT_LE(std::abs(worst), heardLagLimitMs) << "the song was not heard where the clock is from its first sound back";
 }
 
 TEST_F(SoundServer, TheStreamMovedToASecondSinkStaysOnTheClockAndLeavesTheFirst) {

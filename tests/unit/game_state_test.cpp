@@ -42,7 +42,8 @@ TEST_F(ScreenTest, StartingTheSongResetsEveryPlayField) {
   game.menuSelection = 1;
 
   switchScreen(42.0, ScreenId::Play, true);
-  EXPECT_EQ(stub.names(), (std::vector<std::string>{"SetMusicVolume", "PlayMusicStream"}));
+  // The stand-in's device has mixed nothing (no latency): the song waits for it, paused.
+  EXPECT_EQ(stub.names(), (std::vector<std::string>{"SetMusicVolume", "PlayMusicStream", "PauseMusicStream"}));
   EXPECT_EQ(stub.calls[0].args[0], 1.0) << "the volume at its default, full";
   EXPECT_EQ(game.screen, ScreenId::Play);
   EXPECT_TRUE(game.songRunning);

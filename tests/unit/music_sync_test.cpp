@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "music/music_sync.h"
@@ -254,6 +257,102 @@ TEST_F(MusicSyncTest, AnAudioOffsetMovesTheMusicThatMuchFurtherAheadAndKeepsItTh
     EXPECT_LT(worst, 0.0005);
     EXPECT_EQ(stream.seekCount - seeks, c.seeksAfter);
     EXPECT_EQ(stream.pitchChanges, 0);
+  }
+}
+
+// A device that has mixed nothing yet cannot say when what it mixes first is
+// heard (a browser's sound before the page's first key): the music waits for
+// it, and then starts where the clock and the player's offset have it, with
+// no seek once it is heard.
+TEST_F(MusicSyncTest, AStartBeforeTheDeviceHasMixedWaitsForItAndIsHeardOnTheClock) {
+  struct Case {
+    double firstMixAfter;  // from the play's start
+    std::int16_t offsetMs;
+  };
+  for (const Case c : {Case{0.05, 0}, Case{0.05, 80}, Case{0.5, 250}, Case{2.0, -10}, Case{2.0, 1000}}) {
+    SCOPED_TRACE(testing::Message() << c.firstMixAfter << " s, " << c.offsetMs << " ms");
+    restart();
+    game.settings.audioOffsetMs = c.offsetMs;
+    const double start = now;
+    const double firstMixAt = start + MusicStreamModel::startDelay + c.firstMixAfter;
+    stub.onPlayMusic = [&] {
+      stream.start(now);
+      stream.freeze(c.firstMixAfter);
+    };
+    stub.audioLatency = [&] { return now < firstMixAt ? 0.0F : static_cast<float>(stream.latency()); };
+    stream.seekCount = 0;
+    startPlay(now);
+    const double offset = c.offsetMs / 1000.0;
+    double worst = 0.0;
+    while (now - start < 10.0) {
+      step(now + frameTime);
+      // From the frame after the device's first mix, as the player hears it.
+      if (now >= firstMixAt + frameTime) worst = std::max(worst, std::abs(stream.lagAt(start) + offset));
+    }
+    EXPECT_LT(worst, 0.0005);
+    ASSERT_EQ(stream.seekCount, 1) << "one seek, to put the music on the clock";
+    EXPECT_LT(stream.lastSeek.at, firstMixAt + frameTime) << "sought once heard";
+    EXPECT_EQ(stream.pitchChanges, 0);
+  }
+}
+
+// A latency read past any sound system's is taken as the bound, and said
+// once: the music starts no further in than that (and the offset) takes it,
+// and the drift check does not chase the reading either.
+TEST_F(MusicSyncTest, ALatencyPastTheBoundIsTakenAsTheBoundAndWarnedAboutOnce) {
+  // Longer than the click track's silent lead-in; longer than the whole song.
+  for (const double latency : {3.0, 500.0}) {
+    SCOPED_TRACE(latency);
+    restart();
+    stream.deviceLatency = latency;
+    stream.setClock(now);
+    testing::internal::CaptureStderr();
+    for (int play = 0; play < 2; ++play) {
+      stub.calls.clear();
+      stream.seekCount = 0;
+      startPlay(now);
+      ASSERT_EQ(stub.count("SeekMusicStream"), 1U);
+      EXPECT_NEAR(stub.named("SeekMusicStream")[0].args[0], musicLatencyLimit, 1e-6);
+      runUntil(now - playStart + 10.0);
+      EXPECT_EQ(stream.seekCount, 1) << "no seek after the start's";
+      EXPECT_EQ(stream.pitchChanges, 0);
+    }
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    std::array<char, 64> reading{};
+    std::snprintf(reading.data(), reading.size(), "warning: the sound system reports an output latency of %.2f s",
+                  latency);
+    EXPECT_NE(warnings.find(reading.data()), std::string::npos) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << "once a run: " << warnings;
+  }
+}
+
+// Where the clock and the latency put the music past its end (a play resumed
+// in its last moments with the offset on top, a calibration's click brought
+// back at its end), there is nothing to play from: no seek there, and the
+// music stays silent rather than playing on from where it stood.
+TEST_F(MusicSyncTest, AStartWhosePlaceIsPastTheMusicsEndLeavesItSilent) {
+  const double length = static_cast<double>(game.song.frameCount) / game.song.stream.sampleRate;
+  struct Case {
+    double from;  // the clock at the start, seconds before the music's end
+    std::int16_t offsetMs;
+  };
+  for (const Case c : {Case{0.01, 0}, Case{0.3, 500}, Case{-1.0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.from << " s before the end, " << c.offsetMs << " ms");
+    restart();
+    game.settings.audioOffsetMs = c.offsetMs;
+    stub.calls.clear();
+    stream.seekCount = 0;
+    startMusicOnClock(game.song, now, length - c.from);
+    EXPECT_EQ(stream.seekCount, 0);
+    EXPECT_EQ(stub.count("PauseMusicStream"), 1U);
+    EXPECT_EQ(stub.count("ResumeMusicStream"), 0U);
+    for (int i = 0; i < 30; ++i) {
+      now += frameTime;
+      stream.setClock(now);
+      keepMusicOnClock(game.song, length - c.from + (i + 1) * frameTime, length + 10.0);
+    }
+    EXPECT_EQ(stream.seekCount, 0);
+    EXPECT_EQ(stub.count("ResumeMusicStream"), 0U);
   }
 }
 
