@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +24,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds startTimeout{30000};
+// The traffic kept for a command that gets no answer: the last messages each
+// way, each cut to its start (a screenshot's answer is a long PNG).
+constexpr std::size_t trafficKept = 4000;
+constexpr std::size_t trafficMessageChars = 600;
+// For asking who still answers once a command has had none: far longer than
+// Firefox takes with a command it can answer at all (milliseconds, as its
+// traffic shows).
+constexpr milliseconds probeTimeout{3000};
 
 // The profile's preferences. Firefox keeps WebGL from software renderers,
 // and Mesa's llvmpipe, which the reference pictures come from, is one. No
@@ -238,40 +247,100 @@ void Firefox::handle(const json& message) {
   }
 }
 
-json Firefox::waitFor(int id, const std::string& method, milliseconds timeout) {
+std::optional<json> Firefox::answerTo(int id, milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     for (auto it = answers_.begin(); it != answers_.end(); ++it) {
       if (it->value("id", 0) != id) continue;
-      const json answer = *it;
+      json answer = std::move(*it);
       answers_.erase(it);
-      if (answer.value("type", "") == "error") {
-        throw std::runtime_error(method + ": " + answer.value("error", std::string()) + ": " +
-                                 answer.value("message", std::string()));
-      }
-      return answer.value("result", json::object());
+      return answer;
     }
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     const auto text = socket_->receiveText(std::max(left, milliseconds(0)));
-    if (!text) throw std::runtime_error(method + ": no answer within " + std::to_string(timeout.count()) + " ms");
+    if (!text) return std::nullopt;
+    record('<', *text);
     handle(json::parse(*text));
   }
 }
 
+json Firefox::waitFor(int id, const std::string& method, milliseconds timeout) {
+  const auto answer = answerTo(id, timeout);
+  if (!answer) {
+    const std::string why = method + ": no answer to command " + std::to_string(id) + " within " +
+                            std::to_string(timeout.count()) + " ms; " + whySilent();
+    throw std::runtime_error(why + " (the traffic is in " + writeTraffic(why).string() + ")");
+  }
+  if (answer->value("type", "") == "error") {
+    throw std::runtime_error(method + ": " + answer->value("error", std::string()) + ": " +
+                             answer->value("message", std::string()));
+  }
+  return answer->value("result", json::object());
+}
+
+std::string Firefox::whySilent() {
+  // Any answer counts, an error too: it shows who still reads its commands.
+  const auto answers = [&](const std::string& method, const json& params) {
+    const int id = nextId_++;
+    send(id, method, params);
+    return answerTo(id, probeTimeout).has_value();
+  };
+  try {
+    // The tree of browsing contexts is kept by Firefox's main process; an
+    // evaluation needs the page's own process to run it.
+    if (!answers("browsingContext.getTree", {{"maxDepth", 0}})) return "Firefox itself does not answer either";
+    if (!answers("script.evaluate",
+                 {{"expression", "1"}, {"target", {{"context", context_}}}, {"awaitPromise", false}})) {
+      return "Firefox itself answers but the page does not: the page's process is stuck";
+    }
+    return "Firefox and the page both answer other commands: this answer was lost, or the command still runs";
+  } catch (const std::exception& e) {
+    return std::string("asking again failed: ") + e.what();
+  }
+}
+
+void Firefox::send(int id, const std::string& method, const json& params) {
+  const std::string text = json{{"id", id}, {"method", method}, {"params", params}}.dump();
+  record('>', text);
+  socket_->sendText(text);
+}
+
+void Firefox::record(char direction, const std::string& text) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%10.3f %c ", seconds, direction);
+  traffic_.push_back(stamp + (text.size() <= trafficMessageChars ? text
+                                                                 : text.substr(0, trafficMessageChars) + "... (" +
+                                                                       std::to_string(text.size()) + " characters)"));
+  if (traffic_.size() > trafficKept) traffic_.pop_front();
+}
+
+std::filesystem::path Firefox::writeTraffic(const std::string& why) const {
+  const auto path = e2e::outputDirectory() / ("firefox-bidi." + std::to_string(getpid()) + ".log");
+  std::ofstream out(path, std::ios::app);
+  out << "=== " << why << " (seconds since Firefox started; > sent, < received)\n";
+  for (const std::string& line : traffic_) out << line << '\n';
+  out << "=== Firefox's error output, its end:\n" << tail(e2e::readFile(*profile_ / "stderr.txt"), 8000) << '\n';
+  return path;
+}
+
 json Firefox::call(const std::string& method, const json& params, milliseconds timeout) {
   const int id = nextId_++;
-  socket_->sendText(json{{"id", id}, {"method", method}, {"params", params}}.dump());
+  send(id, method, params);
   return waitFor(id, method, timeout);
 }
 
 void Firefox::post(const std::string& method, const json& params) {
   const int id = nextId_++;
   posted_.insert(id);
-  socket_->sendText(json{{"id", id}, {"method", method}, {"params", params}}.dump());
+  send(id, method, params);
 }
 
 void Firefox::drain() {
-  while (const auto text = socket_->receiveText(milliseconds(0))) handle(json::parse(*text));
+  while (const auto text = socket_->receiveText(milliseconds(0))) {
+    record('<', *text);
+    handle(json::parse(*text));
+  }
 }
 
 json Firefox::evaluate(const std::string& expression, milliseconds timeout) {

@@ -8,7 +8,11 @@
 // its display, are stopped by their ids when the object goes.
 #pragma once
 
+#include <chrono>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -54,8 +58,16 @@ class Firefox : public PageDriver {
  private:
   Firefox() = default;
   void handle(const json& message);
+  // The answer to command `id`, reading what comes before it; nothing if it has not come within `timeout`.
+  std::optional<json> answerTo(int id, milliseconds timeout);
   json waitFor(int id, const std::string& method, milliseconds timeout);
+  // Whether Firefox and the page answer other commands, once one has had no answer.
+  std::string whySilent();
   void act(const json& source, bool wait);
+  void send(int id, const std::string& method, const json& params);
+  // What went each way, kept for a command that gets no answer.
+  void record(char direction, const std::string& text);
+  std::filesystem::path writeTraffic(const std::string& why) const;
 
   std::unique_ptr<e2e::TempDir> profile_;
   std::unique_ptr<e2e::VirtualDisplay> display_;
@@ -67,6 +79,8 @@ class Firefox : public PageDriver {
   std::string context_;        // the page's browsing context
   std::string otherTab_;
   std::vector<std::string> errors_;
+  std::deque<std::string> traffic_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace web
