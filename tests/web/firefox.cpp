@@ -264,12 +264,18 @@ std::optional<json> Firefox::answerTo(int id, milliseconds timeout) {
   }
 }
 
+namespace {
+constexpr std::string_view pageStuck = "Firefox itself answers but the page does not: the page's process is stuck";
+}  // namespace
+
 json Firefox::waitFor(int id, const std::string& method, milliseconds timeout) {
   const auto answer = answerTo(id, timeout);
   if (!answer) {
     const std::string why = method + ": no answer to command " + std::to_string(id) + " within " +
                             std::to_string(timeout.count()) + " ms; " + whySilent();
-    throw std::runtime_error(why + " (the traffic is in " + writeTraffic(why).string() + ")");
+    const std::string said = why + " (the traffic is in " + writeTraffic(why).string() + ")";
+    if (why.ends_with(pageStuck)) throw PageFrozen(said);
+    throw std::runtime_error(said);
   }
   if (answer->value("type", "") == "error") {
     throw std::runtime_error(method + ": " + answer->value("error", std::string()) + ": " +
@@ -291,7 +297,7 @@ std::string Firefox::whySilent() {
     if (!answers("browsingContext.getTree", {{"maxDepth", 0}})) return "Firefox itself does not answer either";
     if (!answers("script.evaluate",
                  {{"expression", "1"}, {"target", {{"context", context_}}}, {"awaitPromise", false}})) {
-      return "Firefox itself answers but the page does not: the page's process is stuck";
+      return std::string(pageStuck);
     }
     return "Firefox and the page both answer other commands: this answer was lost, or the command still runs";
   } catch (const std::exception& e) {

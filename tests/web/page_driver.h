@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,12 @@ namespace web {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
+
+// Thrown when the browser still answers but the page's own process does not:
+// the page froze, which no longer wait would undo.
+struct PageFrozen : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class PageDriver {
  public:
