@@ -6,6 +6,8 @@
 // O_NOFOLLOW.
 #include "platform/capture_file.h"
 
+#include "platform/posix/player_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -31,21 +34,6 @@ void failOversizedWritesInstead() {
     return true;
   }();
   static_cast<void>(ignored);
-}
-
-bool writeWhole(int fd, std::span<const unsigned char> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      errno = written == 0 ? EIO : errno;  // a write that takes nothing is a failure too
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // The name a file system without hard links is given by rename, which
@@ -76,7 +64,8 @@ int writeCaptureDraft(std::span<const unsigned char> bytes, CaptureDraft& draft)
   if (fd < 0) {
     return EEXIST;
   }
-  int error = writeWhole(fd, bytes) ? 0 : errno;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  int error = playerfile::writeWhole(fd, text) ? 0 : errno;
   if (close(fd) != 0 && error == 0) {
     error = errno;
   }

@@ -57,21 +57,6 @@ void makeFolders(const char* path) {
   }
 }
 
-bool writeWhole(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      errno = written == 0 ? EIO : errno;  // a write that takes nothing is a failure too
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // What replaceThroughUnnamedFile gives when the system or the file system
 // makes no unnamed files: the caller makes a named one instead.
 constexpr int noUnnamedFiles = -1;
@@ -338,6 +323,21 @@ int readInto(const char* path, std::span<char> into, std::size_t& length) {
   }
   close(fd);
   return error;
+}
+
+bool writeWhole(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      errno = written == 0 ? EIO : errno;  // a write that takes nothing is a failure too
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }
 
 }  // namespace playerfile

@@ -36,4 +36,8 @@ int readInto(const char* path, std::span<char> into, std::size_t& length);
 // are removed first.
 int replaceWhole(const char* path, std::string_view text);
 
+// Every byte of `text` to `fd`, through short writes and interruptions:
+// false with errno set when one fails (a write that takes nothing too).
+bool writeWhole(int fd, std::string_view text);
+
 }  // namespace playerfile
