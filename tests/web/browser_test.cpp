@@ -109,141 +109,123 @@ class EveryBrowserPage : public ::testing::TestWithParam<Engine> {
         *browser_, what, [](const RgbImage& c) { return e2e::titleShown(c, 0); }, loadTimeout);
   }
 
-  // Firefox ESR can freeze the page as its sound starts: a deadlock inside
-  // Firefox between its audio graph and its PulseAudio output, which the
-  // page's readings of the output latency run into. Such a run says so and
-  // is skipped, never passed; any other failure fails.
-  template <typename Body>
-  void skipIfThePageFreezes(Body body) {
-    try {
-      body();
-    } catch (const PageFrozen& frozen) {
-      GTEST_SKIP() << engineName(GetParam()) << " answered but its page froze (the deadlock in its audio output "
-                   << "that the page's latency readings run into, seen as the sound starts); not judged: "
-                   << frozen.what();
-    }
-  }
-
   e2e::PulseServer audio_;
   std::unique_ptr<PageDriver> browser_;
   std::unique_ptr<PageServer> server_;
 };
 
 TEST_P(EveryBrowserPage, ShowsTheDesktopsTitleAnswersTheMenuAndStartsTheSoundOnTheFirstKey) {
-  skipIfThePageFreezes([&] {
-    const RgbImage title = waitForTitle("title");
-    ASSERT_TRUE(e2e::titleShown(title, 0)) << "no title with Start highlighted within " << loadTimeout.count() << " ms";
-    EXPECT_EQ(e2e::differenceFromGolden(title, "title"), std::nullopt);
+  const RgbImage title = waitForTitle("title");
+  ASSERT_TRUE(e2e::titleShown(title, 0)) << "no title with Start highlighted within " << loadTimeout.count() << " ms";
+  EXPECT_EQ(e2e::differenceFromGolden(title, "title"), std::nullopt);
 
-    // The canvas takes the page but for the line of controls; its drawing
-    // buffer is that size, and the game draws through WebGL 2.
-    const CanvasBox box = canvasBox(*browser_);
-    EXPECT_EQ(box.area.width, pageWidth);
-    EXPECT_EQ(box.area.height, pageHeight - controlsHeight);
-    EXPECT_EQ(box.bufferWidth, box.area.width);
-    EXPECT_EQ(box.bufferHeight, box.area.height);
-    EXPECT_EQ(browser_->evaluate("canvas.getContext('webgl2') !== null"), true)
-        << "the game's context is not WebGL 2 (a WebGL 1 canvas has no WebGL 2 context)";
+  // The canvas takes the page but for the line of controls; its drawing
+  // buffer is that size, and the game draws through WebGL 2.
+  const CanvasBox box = canvasBox(*browser_);
+  EXPECT_EQ(box.area.width, pageWidth);
+  EXPECT_EQ(box.area.height, pageHeight - controlsHeight);
+  EXPECT_EQ(box.bufferWidth, box.area.width);
+  EXPECT_EQ(box.bufferHeight, box.area.height);
+  EXPECT_EQ(browser_->evaluate("canvas.getContext('webgl2') !== null"), true)
+      << "the game's context is not WebGL 2 (a WebGL 1 canvas has no WebGL 2 context)";
 
-    // The line of controls names the keys, the pause's among them.
-    const auto controls = [&](const char* line) {
-      return browser_
-          ->evaluate(std::string("(e => e.hidden ? '' : e.textContent.replace(/\\s+/g, ' '))(") +
-                     "document.getElementById('" + line + "'))")
-          .get<std::string>();
-    };
-    EXPECT_NE(controls("keys").find("Pause: Esc or P"), std::string::npos) << controls("keys");
-    EXPECT_EQ(controls("touches"), "") << "a page without a touch screen names the touch controls";
+  // The line of controls names the keys, the pause's among them.
+  const auto controls = [&](const char* line) {
+    return browser_
+        ->evaluate(std::string("(e => e.hidden ? '' : e.textContent.replace(/\\s+/g, ' '))(") +
+                   "document.getElementById('" + line + "'))")
+        .get<std::string>();
+  };
+  EXPECT_NE(controls("keys").find("Pause: Esc or P"), std::string::npos) << controls("keys");
+  EXPECT_EQ(controls("touches"), "") << "a page without a touch screen names the touch controls";
 
-    // No sound before a gesture, as browsers demand.
-    EXPECT_EQ(audioStates(*browser_), "suspended");
+  // No sound before a gesture, as browsers demand.
+  EXPECT_EQ(audioStates(*browser_), "suspended");
 
-    struct MenuStep {
-      const char* key;
-      int selection;
-      const char* golden;
-    };
-    for (const MenuStep step :
-         {MenuStep{"ArrowDown", 1, "title-about-highlighted"}, MenuStep{"ArrowDown", 2, "title-quit-highlighted"},
-          MenuStep{"ArrowUp", 1, "title-about-highlighted"}}) {
-      SCOPED_TRACE(std::string("after ") + step.key);
-      press(*browser_, step.key);
-      const RgbImage menu = waitForCanvas(
-          *browser_, std::string("menu-") + std::to_string(step.selection),
-          [&](const RgbImage& c) { return e2e::titleShown(c, step.selection); }, screenTimeout);
-      EXPECT_TRUE(e2e::titleShown(menu, step.selection)) << "the pointer is not beside entry " << step.selection;
-      EXPECT_EQ(e2e::differenceFromGolden(menu, step.golden), std::nullopt);
-    }
-    // The first key turned the sound on.
-    std::string states;
-    e2e::pollUntil(milliseconds(3000), [&] { return (states = audioStates(*browser_)) == "running"; });
-    EXPECT_EQ(states, "running") << "the audio context did not start on the first key";
+  struct MenuStep {
+    const char* key;
+    int selection;
+    const char* golden;
+  };
+  for (const MenuStep step :
+       {MenuStep{"ArrowDown", 1, "title-about-highlighted"}, MenuStep{"ArrowDown", 2, "title-quit-highlighted"},
+        MenuStep{"ArrowUp", 1, "title-about-highlighted"}}) {
+    SCOPED_TRACE(std::string("after ") + step.key);
+    press(*browser_, step.key);
+    const RgbImage menu = waitForCanvas(
+        *browser_, std::string("menu-") + std::to_string(step.selection),
+        [&](const RgbImage& c) { return e2e::titleShown(c, step.selection); }, screenTimeout);
+    EXPECT_TRUE(e2e::titleShown(menu, step.selection)) << "the pointer is not beside entry " << step.selection;
+    EXPECT_EQ(e2e::differenceFromGolden(menu, step.golden), std::nullopt);
+  }
+  // The first key turned the sound on.
+  std::string states;
+  e2e::pollUntil(milliseconds(3000), [&] { return (states = audioStates(*browser_)) == "running"; });
+  EXPECT_EQ(states, "running") << "the audio context did not start on the first key";
 
-    press(*browser_, "Enter");
-    const RgbImage about = waitForCanvas(*browser_, "about", e2e::aboutShown, screenTimeout);
-    EXPECT_TRUE(e2e::aboutShown(about)) << "Enter on About did not open the panel";
-    EXPECT_EQ(e2e::differenceFromGolden(about, "about"), std::nullopt);
-    press(*browser_, "Enter");
-    const RgbImage back = waitForCanvas(
-        *browser_, "title-after-about", [](const RgbImage& c) { return e2e::titleShown(c, 0); }, screenTimeout);
-    EXPECT_EQ(back, title) << "the menu after About differs from the title's first frames";
+  press(*browser_, "Enter");
+  const RgbImage about = waitForCanvas(*browser_, "about", e2e::aboutShown, screenTimeout);
+  EXPECT_TRUE(e2e::aboutShown(about)) << "Enter on About did not open the panel";
+  EXPECT_EQ(e2e::differenceFromGolden(about, "about"), std::nullopt);
+  press(*browser_, "Enter");
+  const RgbImage back = waitForCanvas(
+      *browser_, "title-after-about", [](const RgbImage& c) { return e2e::titleShown(c, 0); }, screenTimeout);
+  EXPECT_EQ(back, title) << "the menu after About differs from the title's first frames";
 
-    // A larger window: the canvas follows it, and the picture sits at the largest
-    // whole scale that fits, centred on black, exactly as in a desktop window.
-    browser_->resize(1000, 600 + controlsHeight);
-    const RgbImage resized = waitForCanvas(
-        *browser_, "title-resized",
-        [&](const RgbImage& c) { return canvasBox(*browser_).bufferWidth == 1000 && e2e::titleShown(c, 0); },
-        screenTimeout);
-    const CanvasBox wide = canvasBox(*browser_);
-    EXPECT_EQ(wide.bufferWidth, 1000);
-    EXPECT_EQ(wide.bufferHeight, 600);
-    EXPECT_EQ(e2e::differenceFromGolden(resized, "title"), std::nullopt);
-    if (const auto shot = browser_->screenshot(wide.area)) {
-      const e2e::Placement placement = e2e::canvasPlacement(shot->width(), shot->height());
-      EXPECT_EQ(placement.scale, 3);
-      EXPECT_EQ(e2e::findNonUniformBlock(*shot, placement.area, placement.scale), std::nullopt);
-      EXPECT_EQ(e2e::findPixelNot(*shot, {0, 0, placement.area.x, shot->height()}, {0, 0, 0}), std::nullopt)
-          << "the band left of the picture is not black";
-      EXPECT_EQ(e2e::findPixelNot(*shot, {0, 0, shot->width(), placement.area.y}, {0, 0, 0}), std::nullopt)
-          << "the band above the picture is not black";
-    }
+  // A larger window: the canvas follows it, and the picture sits at the largest
+  // whole scale that fits, centred on black, exactly as in a desktop window.
+  browser_->resize(1000, 600 + controlsHeight);
+  const RgbImage resized = waitForCanvas(
+      *browser_, "title-resized",
+      [&](const RgbImage& c) { return canvasBox(*browser_).bufferWidth == 1000 && e2e::titleShown(c, 0); },
+      screenTimeout);
+  const CanvasBox wide = canvasBox(*browser_);
+  EXPECT_EQ(wide.bufferWidth, 1000);
+  EXPECT_EQ(wide.bufferHeight, 600);
+  EXPECT_EQ(e2e::differenceFromGolden(resized, "title"), std::nullopt);
+  if (const auto shot = browser_->screenshot(wide.area)) {
+    const e2e::Placement placement = e2e::canvasPlacement(shot->width(), shot->height());
+    EXPECT_EQ(placement.scale, 3);
+    EXPECT_EQ(e2e::findNonUniformBlock(*shot, placement.area, placement.scale), std::nullopt);
+    EXPECT_EQ(e2e::findPixelNot(*shot, {0, 0, placement.area.x, shot->height()}, {0, 0, 0}), std::nullopt)
+        << "the band left of the picture is not black";
+    EXPECT_EQ(e2e::findPixelNot(*shot, {0, 0, shot->width(), placement.area.y}, {0, 0, 0}), std::nullopt)
+        << "the band above the picture is not black";
+  }
 
-    // The page keeps the game's keys from scrolling it, and leaves F12 (and
-    // every other key) to the browser.
-    const auto defaultPrevented = [&](const std::string& code) {
-      browser_->evaluate(
-          "window.lastKeyPrevented = new Promise(r => addEventListener('keydown', e => r(e.defaultPrevented),"
-          " {once: true})); true");
-      press(*browser_, code);
-      return browser_->evaluate("window.lastKeyPrevented");
-    };
-    EXPECT_EQ(defaultPrevented("F12"), false) << "the page takes F12 from the browser";
-    EXPECT_EQ(defaultPrevented("ArrowDown"), true) << "the arrow keys would scroll the page";
-    EXPECT_EQ(browser_->evaluate("document.activeElement === canvas"), true) << "the canvas does not have the focus";
+  // The page keeps the game's keys from scrolling it, and leaves F12 (and
+  // every other key) to the browser.
+  const auto defaultPrevented = [&](const std::string& code) {
+    browser_->evaluate(
+        "window.lastKeyPrevented = new Promise(r => addEventListener('keydown', e => r(e.defaultPrevented),"
+        " {once: true})); true");
+    press(*browser_, code);
+    return browser_->evaluate("window.lastKeyPrevented");
+  };
+  EXPECT_EQ(defaultPrevented("F12"), false) << "the page takes F12 from the browser";
+  EXPECT_EQ(defaultPrevented("ArrowDown"), true) << "the arrow keys would scroll the page";
+  EXPECT_EQ(browser_->evaluate("document.activeElement === canvas"), true) << "the canvas does not have the focus";
 
-    // Quit ends the game as on the desktop, and the page says so.
-    const auto quitShown = [](const RgbImage& c) { return e2e::titleShown(c, 2); };
-    for (int down = 0;
-         down < 2 && !quitShown(waitForCanvas(*browser_, "menu-before-quit", quitShown, screenTimeout / 5)); ++down) {
-      press(*browser_, "ArrowDown");
-    }
-    ASSERT_TRUE(quitShown(waitForCanvas(*browser_, "menu-quit", quitShown, screenTimeout)))
-        << "Quit is not highlighted";
-    press(*browser_, "Enter");
-    std::string status;
-    e2e::pollUntil(milliseconds(5000), [&] {
-      status = browser_->evaluate("document.getElementById('status').textContent").get<std::string>();
-      return status.find("ended") != std::string::npos;
-    });
-    EXPECT_NE(status.find("The game has ended"), std::string::npos) << "after Quit the page says: " << status;
-    // Keys, buttons and resizes after the end reach nothing (no error on the console).
-    press(*browser_, "KeyZ");
-    browser_->mouseDown("left", 100, 100);
-    browser_->mouseUp("left", 100, 100);
-    browser_->resize(pageWidth, pageHeight);
-    std::this_thread::sleep_for(milliseconds(300));
+  // Quit ends the game as on the desktop, and the page says so.
+  const auto quitShown = [](const RgbImage& c) { return e2e::titleShown(c, 2); };
+  for (int down = 0; down < 2 && !quitShown(waitForCanvas(*browser_, "menu-before-quit", quitShown, screenTimeout / 5));
+       ++down) {
+    press(*browser_, "ArrowDown");
+  }
+  ASSERT_TRUE(quitShown(waitForCanvas(*browser_, "menu-quit", quitShown, screenTimeout))) << "Quit is not highlighted";
+  press(*browser_, "Enter");
+  std::string status;
+  e2e::pollUntil(milliseconds(5000), [&] {
+    status = browser_->evaluate("document.getElementById('status').textContent").get<std::string>();
+    return status.find("ended") != std::string::npos;
   });
+  EXPECT_NE(status.find("The game has ended"), std::string::npos) << "after Quit the page says: " << status;
+  // Keys, buttons and resizes after the end reach nothing (no error on the console).
+  press(*browser_, "KeyZ");
+  browser_->mouseDown("left", 100, 100);
+  browser_->mouseUp("left", 100, 100);
+  browser_->resize(pageWidth, pageHeight);
+  std::this_thread::sleep_for(milliseconds(300));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chromium, EveryBrowserPage, ::testing::Values(Engine::Chromium));
@@ -257,66 +239,64 @@ INSTANTIATE_TEST_SUITE_P(Firefox, EveryBrowserPage, ::testing::Values(Engine::Fi
 class OpeningPlay : public EveryBrowserPage {};
 
 TEST_P(OpeningPlay, TheFirstNotesPressedByThePagesClockAreGraded) {
-  skipIfThePageFreezes([&] {
-    ASSERT_TRUE(e2e::titleShown(waitForTitle("opening-title"), 0)) << "the title did not come up";
-    press(*browser_, "Enter");
-    ASSERT_TRUE(waitForSongStart(*browser_)) << "no song started after Enter";
-    const auto start = songStartOnOurClock(*browser_);
-    ASSERT_TRUE(start.has_value());
-    // The song time at which each press reached the page.
-    browser_->evaluate(
-        "window.pressTimes = []; for (const type of ['keydown', 'mousedown'])"
-        " addEventListener(type, () => pressTimes.push(Module._bramblebeatSongTime()), {capture: true}); true");
+  ASSERT_TRUE(e2e::titleShown(waitForTitle("opening-title"), 0)) << "the title did not come up";
+  press(*browser_, "Enter");
+  ASSERT_TRUE(waitForSongStart(*browser_)) << "no song started after Enter";
+  const auto start = songStartOnOurClock(*browser_);
+  ASSERT_TRUE(start.has_value());
+  // The song time at which each press reached the page.
+  browser_->evaluate(
+      "window.pressTimes = []; for (const type of ['keydown', 'mousedown'])"
+      " addEventListener(type, () => pressTimes.push(Module._bramblebeatSongTime()), {capture: true}); true");
 
-    constexpr std::size_t notes = 12;  // to 16.3 s
-    constexpr std::size_t mouseNotes = 6;
-    const CanvasBox box = canvasBox(*browser_);
-    const int mouseX = box.area.x + box.area.width / 2;
-    const int mouseY = box.area.y + box.area.height / 2;
-    std::vector<std::string> popups;
-    std::vector<double> sentAt;  // the song time at which each press was sent
-    for (std::size_t i = 0; i < notes; ++i) {
-      const auto target = e2e::after(*start, chartNotes[i].time);
-      e2e::sleepUntil(target);
-      const bool lane0 = chartNotes[i].lane == 0;
-      const std::string button = lane0 ? "left" : "right";
-      const std::string key = lane0 ? "KeyZ" : "KeyX";
-      sentAt.push_back(e2e::secondsBetween(*start, Clock::now()));
-      if (i < mouseNotes) {
-        browser_->mouseDown(button, mouseX, mouseY, false);
-      } else {
-        browser_->keyDown(key, false);
-      }
-      e2e::sleepUntil(e2e::after(target, keyHoldSeconds));
-      if (i < mouseNotes) {
-        browser_->mouseUp(button, mouseX, mouseY, false);
-      } else {
-        browser_->keyUp(key, false);
-      }
-      browser_->drain();
-      // Its pop-up, read a little after the press (every note here leaves time before the next).
-      e2e::sleepUntil(e2e::after(target, 0.11));
-      const auto canvas = gameCanvas(*browser_);
-      popups.push_back(canvas ? e2e::readPopup(*canvas) : "no picture");
+  constexpr std::size_t notes = 12;  // to 16.3 s
+  constexpr std::size_t mouseNotes = 6;
+  const CanvasBox box = canvasBox(*browser_);
+  const int mouseX = box.area.x + box.area.width / 2;
+  const int mouseY = box.area.y + box.area.height / 2;
+  std::vector<std::string> popups;
+  std::vector<double> sentAt;  // the song time at which each press was sent
+  for (std::size_t i = 0; i < notes; ++i) {
+    const auto target = e2e::after(*start, chartNotes[i].time);
+    e2e::sleepUntil(target);
+    const bool lane0 = chartNotes[i].lane == 0;
+    const std::string button = lane0 ? "left" : "right";
+    const std::string key = lane0 ? "KeyZ" : "KeyX";
+    sentAt.push_back(e2e::secondsBetween(*start, Clock::now()));
+    if (i < mouseNotes) {
+      browser_->mouseDown(button, mouseX, mouseY, false);
+    } else {
+      browser_->keyDown(key, false);
     }
-    EXPECT_EQ(audioStates(*browser_), "running") << "the sound stopped during play";
-    EXPECT_GT(audio_.playbackStreamCount(), 0) << "nothing played into the audio server during play";
+    e2e::sleepUntil(e2e::after(target, keyHoldSeconds));
+    if (i < mouseNotes) {
+      browser_->mouseUp(button, mouseX, mouseY, false);
+    } else {
+      browser_->keyUp(key, false);
+    }
+    browser_->drain();
+    // Its pop-up, read a little after the press (every note here leaves time before the next).
+    e2e::sleepUntil(e2e::after(target, 0.11));
+    const auto canvas = gameCanvas(*browser_);
+    popups.push_back(canvas ? e2e::readPopup(*canvas) : "no picture");
+  }
+  EXPECT_EQ(audioStates(*browser_), "running") << "the sound stopped during play";
+  EXPECT_GT(audio_.playbackStreamCount(), 0) << "nothing played into the audio server during play";
 
-    const json reached = browser_->evaluate("pressTimes");
-    std::vector<double> delays;
-    for (std::size_t j = 0; j < std::min(reached.size(), sentAt.size()); ++j) {
-      delays.push_back((reached[j].get<double>() - sentAt[j]) * 1000.0);
-    }
-    std::string words;
-    for (const std::string& word : popups) words += (words.empty() ? "" : ", ") + (word.empty() ? "none" : word);
-    std::printf("[%s] pop-ups: %s; presses reached the page %.1f ms after they were sent (median; %.1f to %.1f ms)\n",
-                engineName(GetParam()), words.c_str(), e2e::percentileOf(delays, 0.5), e2e::percentileOf(delays, 0.0),
-                e2e::percentileOf(delays, 1.0));
-    EXPECT_EQ(reached.size(), notes) << "not every press reached the page";
-    for (std::size_t i = 0; i < popups.size(); ++i) {
-      EXPECT_TRUE(popups[i] == "Perfect" || popups[i] == "Good") << "note " << i << " showed: " << popups[i];
-    }
-  });
+  const json reached = browser_->evaluate("pressTimes");
+  std::vector<double> delays;
+  for (std::size_t j = 0; j < std::min(reached.size(), sentAt.size()); ++j) {
+    delays.push_back((reached[j].get<double>() - sentAt[j]) * 1000.0);
+  }
+  std::string words;
+  for (const std::string& word : popups) words += (words.empty() ? "" : ", ") + (word.empty() ? "none" : word);
+  std::printf("[%s] pop-ups: %s; presses reached the page %.1f ms after they were sent (median; %.1f to %.1f ms)\n",
+              engineName(GetParam()), words.c_str(), e2e::percentileOf(delays, 0.5), e2e::percentileOf(delays, 0.0),
+              e2e::percentileOf(delays, 1.0));
+  EXPECT_EQ(reached.size(), notes) << "not every press reached the page";
+  for (std::size_t i = 0; i < popups.size(); ++i) {
+    EXPECT_TRUE(popups[i] == "Perfect" || popups[i] == "Good") << "note " << i << " showed: " << popups[i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Firefox, OpeningPlay, ::testing::Values(Engine::Firefox));

@@ -274,7 +274,6 @@ json Firefox::waitFor(int id, const std::string& method, milliseconds timeout) {
     const std::string why = method + ": no answer to command " + std::to_string(id) + " within " +
                             std::to_string(timeout.count()) + " ms; " + whySilent();
     const std::string said = why + " (the traffic is in " + writeTraffic(why).string() + ")";
-    if (why.ends_with(pageStuck)) throw PageFrozen(said);
     throw std::runtime_error(said);
   }
   if (answer->value("type", "") == "error") {

@@ -5,7 +5,9 @@
 // song clock. Every lag is printed with their median and spread, beside what
 // the page believed: the output latency the game read
 // (GetAudioDeviceLatency), the lag that makes, and the audio context's
-// baseLatency, outputLatency and output timestamp. In Chromium and in
+// baseLatency, outputLatency and output timestamp, as the page last read
+// them (which it must do about once a second, not as the sound starts nor
+// for every chunk it mixes: that froze Firefox). In Chromium and in
 // Firefox, with the browser's own PulseAudio latency and with the 80 ms that
 // PULSE_LATENCY_MSEC asks of libpulse, the median and the first seconds
 // (unless the browser's sound glitched there) must be within 5 ms of 0 and
@@ -92,6 +94,20 @@ constexpr const char* keepingConsoleLines =
     "window.consoleLines = []; { const log = console.log;"
     " console.log = (...parts) => { window.consoleLines.push(parts.join(' ')); log(...parts); }; }";
 
+// The page's readings of its audio context's output latency (outputLatency,
+// and getOutputTimestamp, which reads it in Firefox), counted, with the
+// context's time at the first: reading it while the audio graph renders, as
+// the sound starts or for every chunk mixed, froze Firefox.
+constexpr const char* countingLatencyReadings =
+    "window.latencyReadings = {count: 0, firstAt: -1}; { const P = AudioContext.prototype;"
+    " const counted = (context) => { if (latencyReadings.count++ === 0) latencyReadings.firstAt = context.currentTime; "
+    "};"
+    " const stamp = P.getOutputTimestamp; P.getOutputTimestamp = function() { counted(this); return stamp.call(this); "
+    "};"
+    " const latency = Object.getOwnPropertyDescriptor(P, 'outputLatency');"
+    " if (latency) Object.defineProperty(P, 'outputLatency', {get() { counted(this); return latency.get.call(this); "
+    "}}); }";
+
 // Names the variant in gtest's messages.
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 
@@ -176,7 +192,7 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   if (*variant.contentSecurityPolicy != '\0')
     headers.emplace_back("Content-Security-Policy", variant.contentSecurityPolicy);
   const PageServer server(BRAMBLEBEAT_WEB_PAGE_DIR, headers);
-  browser->runBeforeEachPage(std::string(keepingConsoleLines) + variant.pageScript);
+  browser->runBeforeEachPage(std::string(keepingConsoleLines) + countingLatencyReadings + variant.pageScript);
   browser->open(server.url() + "index.html");
   const RgbImage title = waitForCanvas(
       *browser, std::string("heard-lag-title-") + variant.name, [](const RgbImage& c) { return e2e::titleShown(c, 0); },
@@ -194,14 +210,17 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
   ASSERT_TRUE(start.has_value());
 
   // What the page believes, read through the play; not in step with the
-  // mixer's periods, whose readings would all see one phase.
+  // mixer's periods, whose readings would all see one phase. The context's
+  // latencies and timestamp are the page's own last reading of them: a
+  // reading of the test's own could freeze Firefox (its first one, with the
+  // graph rendering), as the page's did.
   std::vector<PageReading> readings;
   while (e2e::secondsBetween(*start, Clock::now()) < variant.span.last + 0.6) {
     const json values = browser->evaluate(
-        "(() => { const c = miniaudio.devices.filter(Boolean)[0].webaudio; const s = c.getOutputTimestamp();"
+        "(() => { const w = miniaudio.devices.filter(Boolean)[0].outputReading ?? {baseLatency: 0, outputLatency: 0,"
+        " currentTime: 0, contextTime: 0, readAt: 0, performanceTime: 0};"
         " return [Module._bramblebeatSongTime(), Module._bramblebeatMusicTime(), Module._bramblebeatAudioLatency(),"
-        " c.baseLatency, c.outputLatency ?? 0, c.currentTime - s.contextTime,"
-        " (performance.now() - s.performanceTime) / 1000]; })()");
+        " w.baseLatency, w.outputLatency, w.currentTime - w.contextTime, (w.readAt - w.performanceTime) / 1000]; })()");
     readings.push_back({values[0].get<double>(), values[1].get<double>(), values[2].get<double>(),
                         values[3].get<double>(), values[4].get<double>(), values[5].get<double>(),
                         values[6].get<double>()});
@@ -215,6 +234,21 @@ TEST_P(HeardLag, TheMusicIsHeardWhereTheClockIs) {
       " return d.feedNode ? ['an audio worklet', d.queueFrames, d.starvedFrames]"
       " : d.scriptNode ? ['a script processor', d.scriptNode.bufferSize, 0] : ['nothing', 0, 0]; })()");
   const json workletLines = browser->evaluate("window.consoleLines.filter((line) => /worklet/i.test(line))");
+  // The page reads its context's latency now and then, away from the sound's
+  // start: never for each chunk it mixes.
+  const json latencyReadings = browser->evaluate(
+      "[latencyReadings.count, latencyReadings.firstAt, miniaudio.devices.filter(Boolean)[0].webaudio.currentTime]");
+  const double playedSeconds = latencyReadings[2].get<double>();
+  std::printf(
+      "[%s] the page read its context's latency (timestamp and latencies) %d times in %.1f s of sound,"
+      " first at %.2f s\n",
+      variant.name, latencyReadings[0].get<int>(), playedSeconds, latencyReadings[1].get<double>());
+  EXPECT_GE(latencyReadings[0].get<int>(), 1) << "the page never read its context's latency";
+  EXPECT_LE(latencyReadings[0].get<double>(), 2 * (playedSeconds + 2))
+      << "more than about one reading of each a second";
+  if (latencyReadings[0].get<int>() > 0) {
+    EXPECT_GE(latencyReadings[1].get<double>(), 0.2) << "a reading of the latency as the sound started";
+  }
   // Another tab brought to the front for a second: the play pauses; the
   // resume key, and after the count the song goes on from where it stood,
   // heard on the clock again for resumedSpan.

@@ -10,7 +10,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,12 +24,6 @@ namespace web {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
-
-// Thrown when the browser still answers but the page's own process does not:
-// the page froze, which no longer wait would undo.
-struct PageFrozen : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 class PageDriver {
  public:
