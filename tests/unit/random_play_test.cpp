@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -19,6 +20,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/records_place.h"
 #include "play/character.h"
 #include "play/input.h"
 #include "play/judgement.h"
@@ -160,6 +162,7 @@ class RandomPlayTest : public GameFixture {
       pace_ = choosePace(rng_);
       player_ = randomPlayer();
       context_ = "seed " + std::to_string(seed) + " (" + paceName(pace_) + ", " + describe(player_) + ")";
+      forgetKeptPlays();
       playOnce();
     }
     ASSERT_TRUE(failure_.empty()) << failure_;
@@ -168,6 +171,15 @@ class RandomPlayTest : public GameFixture {
   Coverage coverage_;
 
  private:
+  // Each play keeps only itself: what is kept is the records tests' to check,
+  // and the game reads every play kept (up to 10,000) at each results screen,
+  // which made tens of thousands of plays take minutes.
+  static void forgetKeptPlays() {
+    RecordsPlace place{};
+    std::error_code ignored;
+    if (recordsPlace(place)) std::filesystem::remove(place.data(), ignored);
+  }
+
   // The game state a frame started from.
   struct Before {
     std::uint16_t nextNote = 0;
