@@ -100,13 +100,13 @@ constexpr const char* keepingConsoleLines =
 // the sound starts or for every chunk mixed, froze Firefox.
 constexpr const char* countingLatencyReadings =
     "window.latencyReadings = {count: 0, firstAt: -1}; { const P = AudioContext.prototype;"
-    " const counted = (context) => { if (latencyReadings.count++ === 0) latencyReadings.firstAt = context.currentTime; "
-    "};"
-    " const stamp = P.getOutputTimestamp; P.getOutputTimestamp = function() { counted(this); return stamp.call(this); "
-    "};"
+    " const counted = (context) => {"
+    " if (latencyReadings.count++ === 0) latencyReadings.firstAt = context.currentTime; };"
+    " const stamp = P.getOutputTimestamp;"
+    " P.getOutputTimestamp = function() { counted(this); return stamp.call(this); };"
     " const latency = Object.getOwnPropertyDescriptor(P, 'outputLatency');"
-    " if (latency) Object.defineProperty(P, 'outputLatency', {get() { counted(this); return latency.get.call(this); "
-    "}}); }";
+    " if (latency) Object.defineProperty(P, 'outputLatency',"
+    " {get() { counted(this); return latency.get.call(this); }}); }";
 
 // Names the variant in gtest's messages.
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
