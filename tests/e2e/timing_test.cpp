@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/clock_trace.h"
@@ -216,7 +217,11 @@ TEST(TimingView, APlayPressedLateIsShownOfferedItsOffsetKeptAndRecordedBehindThe
   const auto label = font.read(results, 228 - font.measure("T: Timing"), 148, 60, flatInk(textColour), "T: imng");
   EXPECT_EQ(label, "T: Timing") << "the timing view's label at the bottom right";
 
-  // --- The timing view.
+  // --- The timing view. The panel's last frames of settling are drawn at
+  // rest (in whole pixels: its last 9 ms) before the results take keys, and
+  // a key that goes down then does not count: the picture seen at rest may be
+  // one of those.
+  std::this_thread::sleep_for(milliseconds(50));
   player.press("t");
   const RgbImage view = player.waitForCanvas("timing", timingViewShown, screenTimeout);
   ASSERT_TRUE(timingViewShown(view)) << "T did not open the timing view; its heading reads " << shown(heading(view));
