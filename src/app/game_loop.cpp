@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/assets.h"
-#include "app/chart.h"
+#include "songs/chart_storage.h"
 #include "app/clock_trace.h"
 #include "app/frame_step.h"
 #include "app/window_icon.h"
@@ -15,7 +15,7 @@
 #include "platform/touch_screen.h"
 #include "settings/settings_store.h"
 #include "state/canvas.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 #include "state/game_state.h"
 #include "title/options_panel.h"
 

@@ -4,7 +4,6 @@
 
 #include "drawing/draw_sprite.h"
 #include "play/judgement.h"
-#include "state/chart.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ double stateDuration(CharacterState state) { return sheet::animationFrameTime * 
 }  // namespace
 
 void giveCues(double t) {
-  while (game.cueCursor < chartNoteCount && game.chart[game.cueCursor].time - cueLead <= t &&
+  while (game.cueCursor < game.chartLength && game.chart[game.cueCursor].time - cueLead <= t &&
          isIdleOrReady(game.characterState)) {
     game.characterState = game.chart[game.cueCursor].lane == 0 ? CharacterState::Ready0 : CharacterState::Ready1;
     game.characterStateTime = t;

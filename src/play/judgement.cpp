@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "play/character.h"
-#include "state/chart.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ void judgePress(double t, double dt, Press press) {
 }
 
 void sweepMissedNotes(double t, double dt) {
-  while (game.missCursor < chartNoteCount && (game.chart[game.missCursor].time + badWindow) + dt < t) {
+  while (game.missCursor < game.chartLength && (game.chart[game.missCursor].time + badWindow) + dt < t) {
     game.lastJudgement.reset();
     game.lastJudgementTime = t;
     ++game.missCursor;

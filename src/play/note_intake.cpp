@@ -7,7 +7,6 @@
 #include <bit>
 
 #include "platform/std_compat.h"
-#include "state/chart.h"
 #include "state/game_state.h"
 
 namespace {
@@ -31,7 +30,7 @@ void takeDueNotes(double t) {
   std::array<std::uint16_t, noteBatchSize> batch{};
   const std::size_t room = std::min(noteBatchSize, activeNoteCapacity - game.activeCount);
   std::size_t collected = 0;
-  for (std::size_t i = game.nextNote; i < chartNoteCount && collected < room && game.chart[i].time <= lookAhead + t;
+  for (std::size_t i = game.nextNote; i < game.chartLength && collected < room && game.chart[i].time <= lookAhead + t;
        ++i) {
     batch[collected++] = static_cast<std::uint16_t>(i);
   }

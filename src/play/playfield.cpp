@@ -12,7 +12,6 @@
 #include "drawing/text.h"
 #include "play/judgement.h"
 #include "play/note_intake.h"
-#include "state/chart.h"
 #include "state/game_state.h"
 
 namespace {

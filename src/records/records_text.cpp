@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/std_compat.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 #include "state/settings.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "records/play_records.h"
 #include "results/figures.h"
 #include "results/timing_view.h"
-#include "state/chart.h"
 #include "state/game_state.h"
 #include "state/sprite_sheet.h"
 
@@ -79,7 +78,7 @@ Vector2 place(std::int16_t offset, int x, int row) { return Vector2{static_cast<
 // Every note that was not graded is a miss. The counts add as 32-bit numbers.
 std::uint64_t missCount() {
   const std::uint32_t graded = game.perfectCount + game.goodCount + game.badCount;
-  return std::uint64_t{chartNoteCount} - graded;
+  return std::uint64_t{game.chartLength} - graded;
 }
 
 // Each figure shares textBuffer with the next, so it is drawn as soon as it is formatted.

@@ -11,7 +11,6 @@
 #include "drawing/text.h"
 #include "input/actions.h"
 #include "settings/settings_store.h"
-#include "state/chart.h"
 #include "state/game_state.h"
 #include "state/sprite_sheet.h"
 #include "state/timing_windows.h"
@@ -98,7 +97,7 @@ void drawFigures(const TimingFigures& figures) {
   drawCentred(figures.count == 0 ? "no press graded" : meanWords(figures.meanMs), meanY, textColor);
   std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "Spread: %.1f ms", figures.spreadMs);
   drawCentred(game.textBuffer.data(), spreadY, textColor);
-  std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "Misses: %zu", chartNoteCount - figures.count);
+  std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "Misses: %zu", std::size_t{game.chartLength} - figures.count);
   drawCentred(game.textBuffer.data(), missY, textColor);
 }
 

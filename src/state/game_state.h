@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "state/action.h"
-#include "state/chart.h"
+#include "state/note.h"
 #include "state/limits.h"
 #include "state/settings.h"
 
@@ -93,7 +93,7 @@ struct GameState {
   double lastPressTime;                                // song time of the latest accepted press (the guard's start)
   std::uint16_t missCursor;                            // first chart note neither judged nor swept as missed
   std::array<double, pressErrorCapacity> pressErrors;  // each graded press's time less its note's, seconds: late > 0
-  std::uint8_t pressErrorCount;                        // the first of pressErrors in use
+  std::uint16_t pressErrorCount;                       // the first of pressErrors in use
   std::int16_t playAudioOffsetMs;                      // the audio offset the play ran with
   std::array<ActiveNote, activeNoteCapacity> activeNotes;  // the notes on screen, in no order
 
@@ -205,7 +205,5 @@ struct GameState {
   double leadInStartTime;       // `now` when Resume was chosen: the count runs from it
   bool pauseOnPlayStart;        // the player was taken away during the slide: the play opens paused
 };
-
-static_assert(pressErrorCapacity == chartNoteCount, "one press error per chart note");
 
 extern GameState game;

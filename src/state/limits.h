@@ -6,8 +6,10 @@
 
 inline constexpr std::size_t activeNoteCapacity = 64;  // notes on screen at once
 inline constexpr std::size_t textBufferSize = 256;     // the one formatted text
-// Graded presses a play can have: one per chart note (state/chart.h's chartNoteCount).
-inline constexpr std::size_t pressErrorCapacity = 150;
+// The most notes a chart may hold: the built-in one's 150, or a song of the player's.
+inline constexpr std::size_t maxChartNotes = 10000;
+// Graded presses a play can have: one per chart note.
+inline constexpr std::size_t pressErrorCapacity = maxChartNotes;
 // Taps a calibration asks for, and the most it judges.
 inline constexpr std::size_t calibrationTapCount = 20;
 // raylib's limits: the pads it numbers and the touches it reports at once.

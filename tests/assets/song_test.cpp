@@ -15,7 +15,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "song.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 
 namespace {
 

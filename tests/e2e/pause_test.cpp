@@ -27,7 +27,7 @@
 #include "harness/player.h"
 #include "harness/pulse_reference.h"
 #include "harness/shared_servers.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 
 namespace e2e {
 namespace {

@@ -14,7 +14,7 @@
 #include "harness/game_run.h"
 #include "harness/golden.h"
 #include "harness/player.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 
 namespace e2e {
 namespace {

@@ -26,7 +26,7 @@
 #include "harness/player.h"
 #include "platform/records_place.h"
 #include "platform/settings_file.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 
 namespace e2e {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/assets.h"
-#include "app/chart.h"
+#include "songs/chart_storage.h"
 #include "app/game_loop.h"
 #include "state/game_state.h"
 #include "support/raylib_stub.h"

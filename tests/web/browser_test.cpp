@@ -34,7 +34,7 @@
 #include "music/music_sync.h"
 #include "page.h"
 #include "pause_screen.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 #include "state/settings.h"
 
 namespace web {

@@ -28,7 +28,7 @@
 #include "harness/sheet.h"
 #include "play/pause.h"
 #include "stand_in_window_manager.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 #include "wine.h"
 
 namespace e2e {

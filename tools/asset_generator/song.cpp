@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 #include "synth.h"
 
 namespace song {

@@ -8,7 +8,7 @@
 
 #include "play/note_intake.h"
 #include "results/figures.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "harness/game_process.h"
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 #include "state/sprite_sheet.h"
 
 namespace e2e {

@@ -1,4 +1,4 @@
-// The song's chart: 150 notes on a 140 BPM grid, defined once here and shared by
+// The built-in song's chart: 150 notes on a 140 BPM grid, defined once here and shared by
 // the game, the asset generator (which puts an accent on every note) and the tests.
 #pragma once
 
@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-struct Note {
-  double time;        // song time at which the note is to be hit, in seconds
-  std::uint8_t lane;  // 0: the Lane0 action (Z, left mouse button), 1: Lane1 (X, right mouse button)
-};
+#include "state/note.h"
 
 inline constexpr std::size_t chartNoteCount = 150;
 

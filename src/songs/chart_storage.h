@@ -1,5 +1,5 @@
 // The chart's heap copy, which the play reads by index: built at start-up from
-// the table in state/chart.h, the game's one heap request and its one failure.
+// the table in songs/built_in_chart.h, the game's one heap request and its one failure.
 #pragma once
 
 #include <cstddef>

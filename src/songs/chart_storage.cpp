@@ -1,9 +1,9 @@
 // Building and releasing the chart's heap copy, which the play code reads by index.
-#include "app/chart.h"
+#include "songs/chart_storage.h"
 
 #include <cstdlib>
 
-#include "state/chart.h"
+#include "songs/built_in_chart.h"
 #include "state/game_state.h"
 
 ChartAllocator chartAllocator = std::calloc;
