@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "play/play_flow.h"
+#include "state/timing_windows.h"
 
 enum class Press : std::uint8_t { None = 0, Lane0 = 1, Lane1 = 2 };
 
-inline constexpr double repressGuard = 1.0 / 6.0;  // no press is accepted this soon after one
 // The song's last second takes no press: every note has gone by then (the
 // last one lies at about 99.43 s).
 inline constexpr double pressCutoff = songEndTime - 1.0;
