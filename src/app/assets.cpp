@@ -26,12 +26,12 @@ bool sameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b
 // raylib works out the position played modulo the song's frame count: a file
 // that opens but holds no frames would divide by zero at the first play.
 void dropSongWithoutFrames(const char* path) {
-  if (game.song.ctxData == nullptr || game.song.frameCount > 0) {
+  if (game.builtInSong.ctxData == nullptr || game.builtInSong.frameCount > 0) {
     return;
   }
   std::fprintf(stderr, "warning: %s decodes to no frames of sound; the game runs without its music\n", path);
-  UnloadMusicStream(game.song);
-  game.song = Music{};
+  UnloadMusicStream(game.builtInSong);
+  game.builtInSong = Music{};
 }
 
 // Whether raylib's LoadFontFromImage can read the font cut from the sheet;
@@ -139,12 +139,13 @@ std::optional<int> fontImageGlyphs(const Color* pixels, int width, int height, C
 
 void loadAssets() {
   const AssetPaths paths = findAssets();
-  game.song = LoadMusicStream(paths.song.data());
+  game.builtInSong = LoadMusicStream(paths.song.data());
   dropSongWithoutFrames(paths.song.data());
-  game.song.looping = false;
-  attachMusicFadeIn();
+  game.builtInSong.looping = false;
+  attachMusicFadeIn(game.builtInSong);
   // Nothing is heard yet: the stream is fed only while a song runs.
-  PlayMusicStream(game.song);
+  PlayMusicStream(game.builtInSong);
+  game.song = game.builtInSong;
   loadClickTrack();
   loadSheet(paths.spriteSheet.data());
   game.spriteSheet = LoadTextureFromImage(game.spriteSheetImage);
@@ -168,6 +169,6 @@ void unloadAssets() {
   UnloadShader(game.twoToneShader);
   UnloadRenderTexture(game.canvas);
   unloadClickTrack();
-  detachMusicFadeIn();
-  UnloadMusicStream(game.song);
+  detachMusicFadeIn(game.builtInSong);
+  UnloadMusicStream(game.builtInSong);
 }

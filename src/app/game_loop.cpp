@@ -11,6 +11,7 @@
 #include "app/frame_step.h"
 #include "app/window_icon.h"
 #include "capture/capture.h"
+#include "flow/chosen_song.h"
 #include "music/music_sync.h"
 #include "platform/touch_screen.h"
 #include "settings/settings_store.h"
@@ -98,6 +99,7 @@ int runGame() {
   if (game.recording) {
     stopRecording(GetTime());  // closing the window or Quit finishes the file too
   }
+  chooseBuiltInSong();  // a song of the player's goes before the audio device
   releaseChart();
   closeDevices();
   return 0;

@@ -10,6 +10,8 @@ inline constexpr float fontSpacing = 1.0F;
 
 inline constexpr Color textColor{107, 94, 94, 255};
 inline constexpr Color highlightColor{145, 85, 85, 255};
+// A list's entry that cannot be chosen: the text colour faded toward the paper.
+inline constexpr Color greyedColor{172, 160, 154, 255};
 // Differs from textColor in red as well as alpha.
 inline constexpr Color shadowColor{106, 94, 94, 48};
 inline constexpr Color popupShadowColor{106, 94, 94, 127};

@@ -15,6 +15,7 @@ void setScreen(double now, ScreenId screen) {
     case ScreenId::Title:
       game.aboutOpen = false;
       game.optionsOpen = false;
+      game.selectOpen = false;
       game.menuSelection = 0;
       break;
     case ScreenId::LeavePlay:
@@ -41,6 +42,7 @@ void switchScreen(double now, ScreenId screen, bool startSong) {
   // The volume the Options panel last set, from this play on.
   SetMusicVolume(game.song, musicGain(game.settings));
   PlayMusicStream(game.song);
+  game.musicAudioStart = game.songAudioStart;
   startMusicOnClock(game.song, now);
   game.songStartTime = now;
   game.activeCount = 0;

@@ -136,7 +136,9 @@ double audioOffset() { return static_cast<double>(game.settings.audioOffsetMs) /
 struct HeardMusic {
   float played;    // GetMusicTimePlayed, seconds of song
   double latency;  // GetAudioDeviceLatency, bounded, seconds
-  [[nodiscard]] double position() const { return static_cast<double>(played) - latency - audioOffset(); }
+  [[nodiscard]] double position() const {
+    return static_cast<double>(played) - latency - audioOffset() - game.musicAudioStart;
+  }
 };
 // Both read as one: a mix between the two readings would pair a position
 // with the latency of another mix.
@@ -174,8 +176,12 @@ bool placeOnClock(const Music& music, double now, double from) {
     // either can start that far in. An offset that puts the start before the
     // beginning leaves the music there; it is sought back once the clock has
     // come far enough.
-    const double position = from + latency + audioOffset() + std::max(0.0, readAt - now);
+    const double position = from + latency + audioOffset() + std::max(0.0, readAt - now) + game.musicAudioStart;
     if (position >= musicLength(music)) {
+      return playing;
+    }
+    // A song whose audio begins after its time 0 waits, silent, for its first sound.
+    if (position < 0.0 && game.musicAudioStart < 0.0) {
       return playing;
     }
     if (position > 0.0) {
@@ -214,15 +220,15 @@ void fadeMusicIn(void* frames, unsigned int frameCount) {
   fadeInDone.store(done, std::memory_order_relaxed);
 }
 
-void attachMusicFadeIn() {
-  if (musicLoaded(game.song)) {
-    AttachAudioStreamProcessor(game.song.stream, fadeMusicIn);
+void attachMusicFadeIn(const Music& music) {
+  if (musicLoaded(music)) {
+    AttachAudioStreamProcessor(music.stream, fadeMusicIn);
   }
 }
 
-void detachMusicFadeIn() {
-  if (musicLoaded(game.song)) {
-    DetachAudioStreamProcessor(game.song.stream, fadeMusicIn);
+void detachMusicFadeIn(const Music& music) {
+  if (musicLoaded(music)) {
+    DetachAudioStreamProcessor(music.stream, fadeMusicIn);
   }
 }
 

@@ -62,9 +62,9 @@ inline constexpr std::uint32_t musicFadeInFrames = 480;
 // raylib's mixer runs this on the song's frames (stereo floats), on its own
 // thread: the fade-in after each start.
 void fadeMusicIn(void* frames, unsigned int frameCount);
-// With the song's stream made and before it is unloaded.
-void attachMusicFadeIn();
-void detachMusicFadeIn();
+// With a song's stream made and before it is unloaded.
+void attachMusicFadeIn(const Music& music);
+void detachMusicFadeIn(const Music& music);
 
 // Called right after `music` is played, or with it paused, at `now`, when its
 // clock stands at `from` (0 at the switch into Play and the start of a

@@ -5,7 +5,7 @@
 #include "state/game_state.h"
 
 Press readPress(double t) {
-  if (t > pressCutoff || t < game.lastPressTime + repressGuard) {
+  if (t > game.playEndTime - pressCutoffLead || t < game.lastPressTime + repressGuard) {
     return Press::None;
   }
   const bool lane0 = actionPressed(Action::Lane0);

@@ -10,9 +10,10 @@
 
 enum class Press : std::uint8_t { None = 0, Lane0 = 1, Lane1 = 2 };
 
-// The song's last second takes no press: every note has gone by then (the
-// last one lies at about 99.43 s).
-inline constexpr double pressCutoff = songEndTime - 1.0;
+// The play's last second takes no press: every note has gone by then (the
+// built-in song's last one lies at about 99.43 s).
+inline constexpr double pressCutoffLead = 1.0;
+inline constexpr double pressCutoff = songEndTime - pressCutoffLead;  // the built-in song's
 
 // The press of the frame at song time t; polls nothing while the guard or the
 // cutoff holds, so a press made then is lost rather than delayed.

@@ -14,7 +14,7 @@
 void playFrame(double dt, double now) {
   const double t = now - game.songStartTime;
   // Right after the stream was fed.
-  keepMusicOnClock(game.song, t, songEndTime);
+  keepMusicOnClock(game.song, t, game.playEndTime);
   const Press press = readPress(t);
   takeDueNotes(t);
   if (press != Press::None) {
@@ -31,7 +31,7 @@ void playFrame(double dt, double now) {
 }
 
 void endOfSong(double now, double t) {
-  if (t > songEndTime) {
+  if (t > game.playEndTime) {
     switchScreen(now, ScreenId::LeavePlay, false);
   }
 }

@@ -10,6 +10,9 @@
 #include "state/note.h"
 
 inline constexpr std::size_t chartNoteCount = 150;
+// The song time at which the built-in song's play ends and the results come;
+// its music lasts at least this long.
+inline constexpr double builtInSongEndTime = 101.2425625;
 
 inline constexpr double beatLength = 60.0 / 140.0;
 inline constexpr double barLength = 4.0 * beatLength;

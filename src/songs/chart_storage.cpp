@@ -23,15 +23,21 @@ GameError buildChart() {
   if (storage == nullptr) {
     return GameError::OutOfMemory;
   }
-  game.chart = static_cast<Note*>(storage);
+  game.builtInChart = static_cast<Note*>(storage);
+  game.chart = game.builtInChart;
   for (std::size_t i = 0; i < chartNoteCount; ++i) {
     game.chart[game.chartLength + i] = chartNotes[i];
   }
   game.chartLength += chartNoteCount;
+  // The built-in song is the one that plays until another is chosen.
+  game.playEndTime = builtInSongEndTime;
+  game.songAudioStart = 0.0;
   return GameError::None;
 }
 
 void releaseChart() {
-  std::free(game.chart);
+  std::free(game.builtInChart);
+  game.builtInChart = nullptr;
   game.chart = nullptr;
+  game.ownChart.clear();
 }

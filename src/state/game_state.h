@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "state/action.h"
 #include "state/note.h"
 #include "state/limits.h"
 #include "state/settings.h"
+#include "state/song_entry.h"
 
 // Held in three bits: setScreen keeps only the low three bits, so a value
 // outside the five wraps onto one of them instead of leaving the screens.
@@ -74,10 +77,25 @@ using ReadPixelsFunction = void (*)(int x, int y, int width, int height, unsigne
 // contiguous in it. A song time is seconds since songStartTime; `now` is the
 // frame loop's clock, seconds from GetTime.
 struct GameState {
-  // The song and its chart (app/assets.cpp, app/chart.cpp).
-  Music song;                 // the music stream of asset/song.ogg, not looping
-  Note* chart;                // the chart's notes, on the heap, built at start-up
+  // The song that plays and its chart (songs/chosen_song): the built-in one's
+  // or a song of the player's, copied from the group below.
+  Music song;                 // the music stream, not looping
+  Note* chart;                // the chart's notes, in rising time
   std::uint32_t chartLength;  // notes in the chart
+  double playEndTime;         // song time at which the play ends and the results come
+  double songAudioStart;      // seconds into the music at which song time 0 lies (the chart's offset)
+
+  // The songs there are to choose from (app/assets.cpp, songs/, title/song_select).
+  Music builtInSong;                      // asset/song.ogg, loaded at start-up
+  Note* builtInChart;                     // the built-in chart's heap copy, built at start-up
+  Music ownSong;                          // the chosen song's music while a song of the player's is chosen
+  std::vector<Note> ownChart;             // its notes
+  std::string songFolder;                 // the chosen song's folder; empty for the built-in song
+  std::vector<SongEntry> songs;           // the library as the select last read it: the built-in song first
+  std::vector<std::string> songsWarned;   // the refused folders warned about in this run, with their reasons
+  bool selectOpen;                        // the song select shows over the title
+  std::uint16_t songSelection;            // its highlighted row, an index of songs
+  std::uint16_t songScroll;               // the first row it shows
 
   // The play (play/note_intake, play/input, play/judgement, play/playfield).
   std::uint16_t nextNote;                              // first chart note not yet taken into activeNotes
@@ -163,6 +181,7 @@ struct GameState {
   bool musicMoving;                       // the position has moved since the play began or the last seek
   double musicLatency;                    // the output latency when last read (as bounded), seconds
   double musicClockZero;                  // `now` at which the clock the music is put on read 0
+  double musicAudioStart;                 // seconds into the music at which that clock reads 0
   bool musicHeld;                         // the music waits, paused, for a place to start from
   bool musicLatencyWarned;                // a latency past the bound was warned about (once a run)
   double musicLag;                        // the song time less the music's position as heard, when last read, seconds

@@ -195,6 +195,7 @@ void startCalibration(double now) {
   game.calibrationLastClick = -1;
   SetMusicVolume(game.clickTrack, musicGain(game.settings));
   PlayMusicStream(game.clickTrack);
+  game.musicAudioStart = 0.0;
   startMusicOnClock(game.clickTrack, now);
 }
 

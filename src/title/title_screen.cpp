@@ -18,6 +18,7 @@
 #include "title/about_panel.h"
 #include "title/enter_play.h"
 #include "title/options_panel.h"
+#include "title/song_select.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ void drawOptionsHint(std::int16_t titleOffset) {
 void actOnChoice(double now) {
   switch (static_cast<MenuEntry>(game.menuSelection)) {
     case MenuEntry::Start:
+      if (openSongSelect()) {
+        break;
+      }
       // The song starts only when the slide is over.
       game.enterPlayStartTime = now;
       setScreen(now, ScreenId::EnterPlay);
@@ -127,6 +131,10 @@ void titleSide(double dt, double now) {
   const ScreenId screenAtStart = game.screen;
   if (screenAtStart == ScreenId::Title && game.aboutOpen) {
     aboutStep();
+    return;
+  }
+  if (screenAtStart == ScreenId::Title && game.selectOpen) {
+    songSelectStep(now);
     return;
   }
   if (screenAtStart == ScreenId::Title && game.optionsOpen) {

@@ -21,9 +21,11 @@ inline std::vector<std::string> drawnFrame() {
     } else if (c.name == "DrawTextEx" && c.args[8] == 255) {
       const bool highlighted = c.args[5] == 145 && c.args[6] == 85 && c.args[7] == 85;
       const bool plain = c.args[5] == 107 && c.args[6] == 94 && c.args[7] == 94;
+      const bool greyed = c.args[5] == 172 && c.args[6] == 160 && c.args[7] == 154;
       std::snprintf(line.data(), line.size(), "\"%s\" at %g,%g %s%s", c.text.c_str(), c.args[1], c.args[2],
                     highlighted ? "highlight"
                     : plain     ? "text"
+                    : greyed    ? "greyed"
                                 : "other colour",
                     c.shader == game.maskShader.id ? "" : " unmasked");
       result.emplace_back(line.data());

@@ -349,8 +349,13 @@ rAudioBuffer* streamBuffer() {
 Music LoadMusicStream(const char* fileName) {
   record("LoadMusicStream", {}, fileName);
   Music music{};
+  const std::optional<unsigned> frames =
+      stub.musicFileFramesAt ? stub.musicFileFramesAt(fileName) : std::optional<unsigned>{stub.musicFileFrames};
+  if (!frames) {
+    return music;
+  }
   music.looping = true;  // raylib's own default, which the game switches off
-  music.frameCount = stub.musicFileFrames;
+  music.frameCount = *frames;
   music.stream.sampleRate = 44100;
   music.stream.buffer = streamBuffer();
   static int decoder = 0;  // the file opened: raylib keeps its decoder here

@@ -112,6 +112,9 @@ struct RaylibStub {
   // The frames LoadMusicStream's file decodes to: 0 is a file that opens and
   // holds no sound.
   unsigned musicFileFrames = 4800000;
+  // Per file, when set: the frames the file at `path` decodes to, or none
+  // for a file that does not decode (raylib's empty music).
+  std::function<std::optional<unsigned>(const std::string& path)> musicFileFramesAt;
   // What the real raylib would crash on, noted where the stand-in can tell: a
   // cut reaching outside an image that has pixels (ImageFromImage copies from
   // there), a music with a stream and no frames asked its position

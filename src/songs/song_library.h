@@ -1,0 +1,29 @@
+// The library of songs: the built-in one, then the folders of the player's
+// songs folder, each holding chart.txt and the audio it names. Reading it
+// opens each audio file for its header only; nothing is decoded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "songs/built_in_chart.h"
+#include "state/note.h"
+#include "state/song_entry.h"
+
+inline constexpr const char* chartFileName = "chart.txt";
+inline constexpr const char* builtInSongTitle = "Bramblebeat";
+
+// Every song's play ends as long after its last note as the built-in song's does.
+inline constexpr double endAfterLastNote = builtInSongEndTime - chartNotes.back().time;
+
+// The library as the select lists it: the built-in song first, then the
+// playable folders by title, then the refused ones by name. A refused folder
+// gives one warning line on standard error, once a run. Empty (not even the
+// built-in song) when the songs folder is missing or holds no entry: the
+// game then plays the built-in song as it always has.
+std::vector<SongEntry> readSongLibrary();
+
+// One song folder, read as the library reads it; `notes` gets its chart's
+// notes and `offsetMs` its offset when it can be played.
+SongEntry readSongFolder(const std::string& songsPath, const std::string& name, std::vector<Note>& notes,
+                         int& offsetMs);
