@@ -98,6 +98,14 @@ std::optional<PlayRecord> keep(const PlayRecord& play) {
     std::fprintf(stderr, "%sthe play is not kept\n", noRecordsPlaceWarning);
     return std::nullopt;
   }
+  if (!isSongName(songOf(play))) {
+    // Not the name itself: its control bytes would reach the terminal.
+    std::fprintf(stderr,
+                 "warning: the play's song has a name no song folder may have (a control byte, or more than %zu "
+                 "bytes); the play is not kept\n",
+                 maxSongNameLength);
+    return std::nullopt;
+  }
   const PlayLine line = playLine(play);
   if (!readPlayLine(line.view().substr(0, line.length - 1))) {
     std::fprintf(stderr, "warning: the play \"%.*s\" would read back damaged; it is not kept\n",
@@ -143,6 +151,22 @@ std::optional<PlayRecord> keep(const PlayRecord& play) {
 }
 
 }  // namespace
+
+std::string_view songOf(const PlayRecord& play) {
+  const auto end = std::find(play.song.begin(), play.song.end(), '\0');
+  return {play.song.data(), static_cast<std::size_t>(end - play.song.begin())};
+}
+
+bool isSongNameByte(char c) {
+  constexpr unsigned char firstPrintable = 0x20;
+  constexpr unsigned char del = 0x7F;
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= firstPrintable && byte != del;
+}
+
+bool isSongName(std::string_view name) {
+  return name.size() <= maxSongNameLength && std::all_of(name.begin(), name.end(), isSongNameByte);
+}
 
 bool beats(const PlayRecord& a, const PlayRecord& b) {
   if (a.perfect != b.perfect) {

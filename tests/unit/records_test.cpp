@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/records_place.h"
@@ -45,6 +47,14 @@ PlayRecord play(const char* time, std::uint16_t perfect, std::uint16_t good, std
   record.meanErrorMs = meanErrorMs;
   record.audioOffsetMs = audioOffsetMs;
   record.outputLatencyMs = outputLatencyMs;
+  return record;
+}
+
+// The record with its song's name: as many of the name's bytes as the array holds, the zero
+// after them when there is room.
+PlayRecord withSong(PlayRecord record, std::string_view song) {
+  record.song = {};
+  std::copy_n(song.begin(), std::min(song.size(), record.song.size()), record.song.begin());
   return record;
 }
 
@@ -86,18 +96,39 @@ TEST(RecordsBestTest, MorePerfectThenGoodThenBadThenTheSmallerErrorFigureBeats) 
 }
 
 TEST(RecordsTextTest, TheHeaderNamesTheColumnsInTheirOrder) {
-  EXPECT_EQ(recordsHeader,
-            "time\tperfect\tgood\tbad\tmiss\terror_ms\tmean_error_ms\taudio_offset_ms\toutput_latency_ms");
-  EXPECT_TRUE(isRecordsHeader(recordsHeader));
-  EXPECT_TRUE(isRecordsHeader(std::string(recordsHeader) + "\r"));
-  EXPECT_TRUE(isRecordsHeader(std::string(recordsHeader) + "\tgrade\tsong"));  // a newer version's
-  EXPECT_FALSE(isRecordsHeader(std::string(recordsHeader) + "s"));
-  EXPECT_FALSE(isRecordsHeader("time\tperfect\tgood"));
+  const std::string songless =
+      "time\tperfect\tgood\tbad\tmiss\terror_ms\tmean_error_ms\taudio_offset_ms\toutput_latency_ms";
+  EXPECT_EQ(recordsHeader, songless + "\tsong");
+  EXPECT_EQ(songlessRecordsHeader, songless);
+  struct Case {
+    const char* what;
+    std::string line;
+    RecordsHeaderKind kind;
+  };
+  const std::vector<Case> cases{
+      {"the header", std::string(recordsHeader), RecordsHeaderKind::Current},
+      {"with a Windows line end", std::string(recordsHeader) + "\r", RecordsHeaderKind::Current},
+      {"a newer version's, more names after it", std::string(recordsHeader) + "\tgrade\tpercent",
+       RecordsHeaderKind::Current},
+      {"the versions' before the song", songless, RecordsHeaderKind::Songless},
+      {"theirs with a Windows line end", songless + "\r", RecordsHeaderKind::Songless},
+      {"a name run on", std::string(recordsHeader) + "s", RecordsHeaderKind::None},
+      {"theirs with another name after it", songless + "\tgrade", RecordsHeaderKind::None},
+      {"theirs run on", songless + "s", RecordsHeaderKind::None},
+      {"the first names only", "time\tperfect\tgood", RecordsHeaderKind::None},
+      {"a play's line", "2027-01-02T20:18:39Z\t150\t0\t0\t0\t1.00\t0.00\t0\t0.00\t", RecordsHeaderKind::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(recordsHeaderKind(c.line), c.kind);
+    EXPECT_EQ(isRecordsHeader(c.line), c.kind != RecordsHeaderKind::None);
+  }
 }
 
 TEST(RecordsTextTest, APlaysLineReadsBackAsWritten) {
   const PlayRecord written = play("2027-01-02T20:18:39Z", 120, 20, 5, 5, 14.25, -3.5, -120, 21.33);
-  EXPECT_EQ(lineOf(written), "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33\n");
+  // The built-in song's: its name, empty, last.
+  EXPECT_EQ(lineOf(written), "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33\t\n");
   const std::string line = lineOf(written);
   const std::optional<PlayRecord> read = readPlayLine(std::string_view(line).substr(0, line.size() - 1));
   ASSERT_TRUE(read);
@@ -109,11 +140,87 @@ TEST(RecordsTextTest, APlaysLineReadsBackAsWritten) {
   EXPECT_DOUBLE_EQ(read->meanErrorMs, -3.5);
   EXPECT_EQ(read->audioOffsetMs, -120);
   EXPECT_DOUBLE_EQ(read->outputLatencyMs, 21.33);
+  EXPECT_EQ(songOf(*read), "");
+
+  // Another song's, by its folder's name.
+  const PlayRecord named = withSong(play("2027-01-02T20:18:39Z", 300, 20, 5, 5, 14.25), "Brook at Dusk (v2) \xC3\xA9");
+  const std::string namedLine = lineOf(named);
+  EXPECT_EQ(namedLine, "2027-01-02T20:18:39Z\t300\t20\t5\t5\t14.25\t0.00\t0\t0.00\tBrook at Dusk (v2) \xC3\xA9\n");
+  const std::optional<PlayRecord> namedRead = readPlayLine(std::string_view(namedLine).substr(0, namedLine.size() - 1));
+  ASSERT_TRUE(namedRead);
+  EXPECT_EQ(songOf(*namedRead), "Brook at Dusk (v2) \xC3\xA9");
+  EXPECT_EQ(namedRead->perfect, 300);
 
   // At every field's widest it still fits its line and reads back.
-  const PlayRecord widest = play("9999-12-31T23:59:59Z", 150, 0, 0, 0, 1e300, -1e300, -1000, 1e300);
-  const std::string wide = lineOf(widest);
-  EXPECT_TRUE(readPlayLine(std::string_view(wide).substr(0, wide.size() - 1))) << wide;
+  for (const PlayRecord& widest : {play("9999-12-31T23:59:59Z", 150, 0, 0, 0, 1e300, -1e300, -1000, 1e300),
+                                   withSong(play("9999-12-31T23:59:59Z", 10000, 0, 0, 0, 1e300, -1e300, -1000, 1e300),
+                                            std::string(maxSongNameLength, '\xFF'))}) {
+    const std::string wide = lineOf(widest);
+    const std::optional<PlayRecord> back = readPlayLine(std::string_view(wide).substr(0, wide.size() - 1));
+    ASSERT_TRUE(back) << wide;
+    EXPECT_EQ(lineOf(*back), wide);
+  }
+}
+
+TEST(RecordsTextTest, TheSongColumnNamesThePlaysSong) {
+  const std::string songless = "2027-01-02T20:18:39Z\t100\t30\t10\t10\t14.25\t-3.50\t-120\t21.33";
+  struct Case {
+    const char* what;
+    std::string after;                // the line after its ninth column
+    std::optional<std::string> song;  // none: the line is damaged
+  };
+  const std::vector<Case> cases{
+      {"no song column: a line of an earlier version, the built-in song's", "", ""},
+      {"an empty song: the built-in song's", "\t", ""},
+      {"an empty song, then a newer version's columns", "\t\tgrade\t1.5", ""},
+      {"a song", "\tMeadow", "Meadow"},
+      {"spaces, punctuation and UTF-8 as they are", "\t My Song - \xC3\xA9t\xC3\xA9 #2 ",
+       " My Song - \xC3\xA9t\xC3\xA9 #2 "},
+      {"a Windows line end is not the name's", "\tMeadow\r", "Meadow"},
+      {"a song, then a newer version's columns, read by the first ten", "\tMeadow\tgrade\t1.5", "Meadow"},
+      {"255 bytes", "\t" + std::string(255, 'n'), std::string(255, 'n')},
+      {"256 bytes: no folder's name", "\t" + std::string(256, 'n'), std::nullopt},
+      {"a control byte", "\tMea\x01dow", std::nullopt},
+      {"the last control byte", "\tMeadow\x1F", std::nullopt},
+      {"DEL", "\t\x7FMeadow", std::nullopt},
+      {"a carriage return inside", "\tMea\rdow", std::nullopt},
+      {"a line feed inside", "\tMea\ndow", std::nullopt},
+      {"a zero byte", std::string("\tMea\0dow", 8), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<PlayRecord> read = readPlayLine(songless + c.after);
+    ASSERT_EQ(read.has_value(), c.song.has_value());
+    if (read) {
+      EXPECT_EQ(songOf(*read), *c.song);
+      EXPECT_EQ(read->perfect, 100);
+      EXPECT_DOUBLE_EQ(read->outputLatencyMs, 21.33);
+    }
+  }
+}
+
+TEST(RecordsTextTest, TheBuiltInSongsCountsAddUpToItsChartAnotherSongsToOneToTenThousand) {
+  struct Case {
+    const char* counts;
+    const char* song;  // the song column's text; nullptr: none, as an earlier version wrote
+    bool isPlay;
+  };
+  const Case cases[] = {
+      {"150\t0\t0\t0", nullptr, true},     {"120\t20\t5\t4", nullptr, false},
+      {"120\t20\t5\t6", nullptr, false},   {"0\t0\t0\t150", "", true},
+      {"120\t20\t5\t4", "", false},        {"120\t20\t5\t6", "", false},
+      {"0\t0\t0\t1", "Meadow", true},      {"0\t0\t0\t0", "Meadow", false},
+      {"120\t20\t5\t4", "Meadow", true},   {"120\t20\t5\t6", "Meadow", true},
+      {"10000\t0\t0\t0", "Meadow", true},  {"2500\t2500\t2500\t2500", "Meadow", true},
+      {"0\t0\t0\t10000", "Meadow", true},  {"9999\t0\t1\t1", "Meadow", false},
+      {"10001\t0\t0\t0", "Meadow", false}, {"0\t0\t0\t10001", "Meadow", false},
+      {"65536\t0\t0\t1", "Meadow", false},
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::string("2027-01-02T20:18:39Z\t") + c.counts + "\t14.25\t-3.50\t-120\t21.33" +
+                             (c.song == nullptr ? "" : std::string("\t") + c.song);
+    EXPECT_EQ(readPlayLine(line).has_value(), c.isPlay) << line;
+  }
 }
 
 TEST(RecordsTextTest, TheErrorFigureIsWrittenAsTheResultsShowIt) {
@@ -347,7 +454,7 @@ TEST_F(RecordsFileTest, KeepingAPlayInEachFaultOfTheFile) {
   const std::string p1 = lineOf(play("2027-01-01T10:00:00Z", 90, 40, 10, 10, 10.0));
   const std::string p2 = lineOf(play("2027-01-01T11:00:00Z", 95, 40, 10, 5, 20.0));  // the best
   const std::string p3 = lineOf(play("2027-01-01T12:00:00Z", 95, 39, 11, 5, 1.0));
-  const std::string newer = "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\tS\t98.5\n";
+  const std::string newer = "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\t\tS\t98.5\n";
   std::string damaged25;
   std::string warnings25;
   for (int i = 0; i < 25; ++i) {
@@ -382,7 +489,7 @@ TEST_F(RecordsFileTest, KeepingAPlayInEachFaultOfTheFile) {
        header + p1 + damaged25 + newLine},
       {"a line from a newer version with more columns, kept whole",
        [&] { writeFile(std::string(recordsHeader) + "\tgrade\tpercent\n" + p1 + newer); }, "",
-       "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\n",
+       "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\t\n",
        std::string(recordsHeader) + "\tgrade\tpercent\n" + p1 + newer + newLine},
       {"no header: one is put first", [&] { writeFile(p1 + p2); }, "", p2, header + p1 + p2 + newLine},
       {"Windows line ends, the last cut short",
@@ -449,9 +556,45 @@ TEST_F(RecordsFileTest, APlayThatWouldReadBackDamagedIsNotKept) {
   std::string err;
   EXPECT_FALSE(keep(play("2027-03-04T05:06:07Z", 100, 30, 10, 9, 1.0), err));
   EXPECT_EQ(err,
-            "warning: the play \"2027-03-04T05:06:07Z\t100\t30\t10\t9\t1.00\t0.00\t0\t0.00\" would read back "
+            "warning: the play \"2027-03-04T05:06:07Z\t100\t30\t10\t9\t1.00\t0.00\t0\t0.00\t\" would read back "
             "damaged; it is not kept\n");
   EXPECT_EQ(readFile(), header);
+}
+
+TEST_F(RecordsFileTest, APlayOfASongNoFolderMayNameIsNotKept) {
+  const std::string before = header + lineOf(play("2027-01-01T10:00:00Z", 90, 40, 10, 10, 10.0));
+  const PlayRecord base = play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87);
+  struct Case {
+    const char* what;
+    std::string song;
+  };
+  const std::vector<Case> cases{
+      {"a tab: the line would gain a column", "Mea\tdow"},
+      {"a line feed: the line would split", "Meadow\n"},
+      {"a carriage return", "Mea\rdow"},
+      {"a control byte", "\x01Meadow"},
+      {"the last control byte", "\x1FMeadow"},
+      {"DEL", "Meadow\x7F"},
+      {"256 bytes, no zero after them", std::string(maxSongNameLength + 1, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(before);
+    std::string err;
+    EXPECT_FALSE(keep(withSong(base, c.song), err));
+    EXPECT_EQ(err,
+              "warning: the play's song has a name no song folder may have (a control byte, or more than 255 bytes); "
+              "the play is not kept\n");
+    EXPECT_EQ(readFile(), before);
+  }
+  // The longest name a folder may have, of any bytes it may hold, is kept.
+  std::string longest(maxSongNameLength, '\x80');
+  longest.front() = ' ';
+  longest.back() = '~';
+  std::string err;
+  keep(withSong(base, longest), err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(readFile(), before + "2027-03-04T05:06:07Z\t100\t30\t10\t10\t9.87\t0.00\t0\t0.00\t" + longest + "\n");
 }
 
 TEST_F(RecordsFileTest, EachPlayIsKeptAfterTheOthersAndTheNewestTenThousandStay) {

@@ -280,7 +280,7 @@ TEST_F(ResultsTest, TheBestRowShowsTheBestEarlierPlayOrThatThisOneBeatsThemAll) 
   const Color caption{107, 94, 94, 255};
   const Color perfect{109, 226, 109, 255};
   const auto play = [](std::uint16_t p, std::uint16_t g, std::uint16_t b, double error) {
-    return PlayRecord{{"2027-01-02T20:18:39Z"}, p, g, b, static_cast<std::uint16_t>(150 - p - g - b), error, 0, 0, 0};
+    return PlayRecord{{"2027-01-02T20:18:39Z"}, p, g, b, static_cast<std::uint16_t>(150 - p - g - b), error, 0, 0, 0, {}};
   };
   const std::vector<Case> cases = {
       {"a first play", {}, {}},
