@@ -1,8 +1,10 @@
 // Keeping the plays: the kept text read whole, each line checked, the new
 // play's line added after them, the oldest dropped beyond maxKeptPlays, and
 // the text written back whole. Every line but the dropped ones stays as it
-// was: a newer version's longer lines keep their columns, and a damaged line
-// stays for the player to mend (it is only skipped when reading).
+// was: a newer version's longer lines keep their columns, an earlier
+// version's shorter ones stay short (only their header gains the song's
+// column), and a damaged line stays for the player to mend (it is only
+// skipped when reading).
 #include "records/play_records.h"
 
 #include <algorithm>
@@ -43,22 +45,24 @@ std::size_t forEachLine(std::string_view text, std::size_t from, std::size_t fir
 bool isBlank(std::string_view line) { return line.empty() || line == "\r"; }
 
 // What reading the kept text found.
-struct KeptPlays {
+struct KeptText {
   std::size_t bodyStart = 0;  // the first byte after the header; 0 when there is none
-  bool hasHeader = false;
-  std::size_t plays = 0;  // lines read as plays
-  std::optional<PlayRecord> best;
+  RecordsHeaderKind header = RecordsHeaderKind::None;
 };
 
-KeptPlays readKept(std::string_view text, const char* place) {
-  KeptPlays kept;
+// Calls `each(play)` for every play of the kept text, in order. A damaged line
+// is skipped with a warning naming it.
+template <class Each>
+KeptText forEachKeptPlay(std::string_view text, const char* place, Each each) {
+  KeptText kept;
   const std::size_t firstEnd = text.find('\n');
-  if (isRecordsHeader(text.substr(0, firstEnd))) {
-    kept.hasHeader = true;
+  kept.header = recordsHeaderKind(text.substr(0, firstEnd));
+  const bool hasHeader = kept.header != RecordsHeaderKind::None;
+  if (hasHeader) {
     kept.bodyStart = firstEnd == std::string_view::npos ? text.size() : firstEnd + 1;
   }
   std::size_t damaged = 0;
-  forEachLine(text, kept.bodyStart, kept.hasHeader ? 2 : 1, [&](std::string_view line, std::size_t number) {
+  forEachLine(text, kept.bodyStart, hasHeader ? 2 : 1, [&](std::string_view line, std::size_t number) {
     if (isBlank(line)) {
       return true;
     }
@@ -69,10 +73,7 @@ KeptPlays readKept(std::string_view text, const char* place) {
       }
       return true;
     }
-    ++kept.plays;
-    if (!kept.best || beats(*play, *kept.best)) {
-      kept.best = play;
-    }
+    each(*play);
     return true;
   });
   if (damaged > maxDamageWarnings) {
@@ -92,18 +93,49 @@ std::size_t afterPlays(std::string_view text, std::size_t from, std::size_t coun
   });
 }
 
+// The place, or false with one warning line ending in `outcome`.
+bool findPlace(RecordsPlace& place, const char* outcome) {
+  if (!recordsPlace(place)) {
+    std::fprintf(stderr, "%s%s\n", noRecordsPlaceWarning, outcome);
+    return false;
+  }
+  return true;
+}
+
+// The kept text, empty when nothing is kept yet, with room for `spare` bytes
+// more; false, with one warning line ending in `outcome`, when it cannot be read.
+bool readKeptText(const RecordsPlace& place, std::string& text, std::size_t spare, const char* outcome) {
+  const int readError = readRecords(place, text, spare);
+  if (readError == ENOENT) {
+    text.clear();  // nothing kept yet
+    return true;
+  }
+  if (readError == EFBIG) {
+    std::fprintf(stderr, "warning: %s is longer than %zu bytes, no plays of the game's; %s\n", place.data(),
+                 maxRecordsSize, outcome);
+    return false;
+  }
+  if (readError != 0) {
+    std::fprintf(stderr, "warning: cannot read %s (%s); %s\n", place.data(), std::strerror(readError), outcome);
+    return false;
+  }
+  return true;
+}
+
+constexpr const char* notKept = "the play is not kept";
+
 std::optional<PlayRecord> keep(const PlayRecord& play) {
   RecordsPlace place{};
-  if (!recordsPlace(place)) {
-    std::fprintf(stderr, "%sthe play is not kept\n", noRecordsPlaceWarning);
+  if (!findPlace(place, notKept)) {
     return std::nullopt;
   }
-  if (!isSongName(songOf(play))) {
+  const std::string_view song = songOf(play);
+  if (!isSongName(song)) {
     // Not the name itself: its control bytes would reach the terminal.
     std::fprintf(stderr,
                  "warning: the play's song has a name no song folder may have (a control byte, or more than %zu "
-                 "bytes); the play is not kept\n",
-                 maxSongNameLength);
+                 "bytes); %s\n",
+                 maxSongNameLength, notKept);
     return std::nullopt;
   }
   const PlayLine line = playLine(play);
@@ -114,25 +146,25 @@ std::optional<PlayRecord> keep(const PlayRecord& play) {
   }
 
   std::string text;
-  const int readError = readRecords(place, text, recordsHeader.size() + 1 + line.length + 1);
-  if (readError == ENOENT) {
-    text.clear();  // the first play: nothing kept yet
-  } else if (readError == EFBIG) {
-    std::fprintf(stderr, "warning: %s is longer than %zu bytes, no plays of the game's; the play is not kept\n",
-                 place.data(), maxRecordsSize);
-    return std::nullopt;
-  } else if (readError != 0) {
-    std::fprintf(stderr, "warning: cannot read %s (%s); the play is not kept\n", place.data(),
-                 std::strerror(readError));
+  if (!readKeptText(place, text, recordsHeader.size() + 1 + line.length + 1, notKept)) {
     return std::nullopt;
   }
-
-  const KeptPlays kept = readKept(text, place.data());
-  if (kept.plays + 1 > maxKeptPlays) {
-    const std::size_t dropped = kept.plays + 1 - maxKeptPlays;
+  std::size_t plays = 0;
+  std::optional<PlayRecord> best;
+  const KeptText kept = forEachKeptPlay(text, place.data(), [&](const PlayRecord& earlier) {
+    ++plays;
+    if (songOf(earlier) == song && (!best || beats(earlier, *best))) {
+      best = earlier;
+    }
+  });
+  if (plays + 1 > maxKeptPlays) {
+    const std::size_t dropped = plays + 1 - maxKeptPlays;
     text.erase(kept.bodyStart, afterPlays(text, kept.bodyStart, dropped) - kept.bodyStart);
   }
-  if (!kept.hasHeader) {
+  if (kept.header == RecordsHeaderKind::Songless) {
+    // The song's column named once; the earlier lines stay as they were, read as the built-in song's.
+    text.replace(0, songlessRecordsHeader.size(), recordsHeader);
+  } else if (kept.header == RecordsHeaderKind::None) {
     // Room made in place, then the header written into it.
     text.insert(text.begin(), recordsHeader.size() + 1, '\n');
     std::copy(recordsHeader.begin(), recordsHeader.end(), text.begin());
@@ -144,10 +176,9 @@ std::optional<PlayRecord> keep(const PlayRecord& play) {
 
   const int writeError = writeRecords(place, text);
   if (writeError != 0) {
-    std::fprintf(stderr, "warning: cannot write %s (%s); the play is not kept\n", place.data(),
-                 std::strerror(writeError));
+    std::fprintf(stderr, "warning: cannot write %s (%s); %s\n", place.data(), std::strerror(writeError), notKept);
   }
-  return kept.best;
+  return best;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // the ones before it, the newest maxKeptPlays of them, as text
 // (records/records_text.h) in the place platform/records_place.h gives: a
 // file on the desktop, the page's localStorage in a browser. Each play names
-// its song.
+// its song; the best is each song's own.
 #pragma once
 
 #include <array>
@@ -43,7 +43,7 @@ bool beats(const PlayRecord& a, const PlayRecord& b);
 // browser's C++ library has no calendar).
 std::array<char, 21> timeNowUtc();
 // Keeps `play` after the plays kept before (the newest 10,000 in all), and returns the best of
-// those kept before it (none when there was none, or none could be read). A damaged
+// those kept before it of the same song (none when there was none, or none could be read). A damaged
 // line is skipped with one warning line on standard error naming the place and the line; a place that
 // cannot be read or written, or a song whose name is no song's (isSongName), gives one warning line,
 // and the play is not kept. Never throws, never stops the game.

@@ -11,9 +11,10 @@
 // The four counts add up to the built-in chart's notes, or for another song
 // to between 1 and the most a chart may hold.
 // The versions before the song column wrote none: their lines are plays of
-// the built-in song, and their header is the header still. A line with more
-// columns (from a newer version of the game) is read by its first ones; a
-// header with more names after these is the header still.
+// the built-in song, and their header is the header still, until the next
+// play kept names the song's column in it (their lines stay as they are).
+// A line with more columns (from a newer version of the game) is read by its
+// first ones; a header with more names after these is the header still.
 #pragma once
 
 #include <array>
@@ -74,7 +75,8 @@ inline constexpr std::string_view songlessRecordsHeader =
     recordsHeader.substr(0, recordsHeader.size() - 1 - playColumnNames.back().size());
 
 // What a first line is: no header, the header of the versions before the song
-// column, or the header, perhaps with more names after it (a newer version's).
+// column (keepPlay rewrites it as the header), or the header, perhaps with
+// more names after it (a newer version's).
 enum class RecordsHeaderKind : std::uint8_t { None, Songless, Current };
 // `line` is without its '\n'; a '\r' before it is allowed.
 RecordsHeaderKind recordsHeaderKind(std::string_view line);

@@ -464,6 +464,14 @@ TEST_F(RecordsFileTest, KeepingAPlayInEachFaultOfTheFile) {
     }
   }
   const auto crlf = [](const std::string& line) { return line.substr(0, line.size() - 1) + "\r\n"; };
+  // An earlier version's file: its header without the song's column, its lines with nine columns.
+  const std::string songless = std::string(songlessRecordsHeader) + "\n";
+  const std::string oldLines =
+      "2027-01-01T10:00:00Z\t90\t40\t10\t10\t10.00\t0.00\t0\t0.00\n"
+      "2027-01-01T11:00:00Z\t95\t40\t10\t5\t20\t-1.5\t7\t3\r\n"
+      "2027-01-01T12:00:00Z\t95\t39\t11\t5\t1.00\t0.00\t0\t0.00\n"
+      "2027-01-01T13:00:00Z\t95\t40\t10\n";
+  const std::string oldBest = "2027-01-01T11:00:00Z\t95\t40\t10\t5\t20.00\t-1.50\t7\t3.00\t\n";
   const std::string manyPlays = playLines(10001);
   const std::string newestKept = manyPlays.substr(manyPlays.find('\n', manyPlays.find('\n') + 1) + 1);
   struct Case {
@@ -492,6 +500,11 @@ TEST_F(RecordsFileTest, KeepingAPlayInEachFaultOfTheFile) {
        "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\t\n",
        std::string(recordsHeader) + "\tgrade\tpercent\n" + p1 + newer + newLine},
       {"no header: one is put first", [&] { writeFile(p1 + p2); }, "", p2, header + p1 + p2 + newLine},
+      {"an earlier version's header: the song's column named in it, its lines kept as they were",
+       [&] { writeFile(songless + oldLines); }, "warning: " + file + " line 5 is damaged; it is skipped\n", oldBest,
+       header + oldLines + newLine},
+      {"an earlier version's header with a Windows line end", [&] { writeFile(crlf(songless) + oldLines); },
+       "warning: " + file + " line 5 is damaged; it is skipped\n", oldBest, crlf(header) + oldLines + newLine},
       {"Windows line ends, the last cut short",
        [&] { writeFile(crlf(header) + crlf(p1) + p2.substr(0, p2.size() - 1)); }, "", p2,
        crlf(header) + crlf(p1) + p2 + newLine},
@@ -559,6 +572,50 @@ TEST_F(RecordsFileTest, APlayThatWouldReadBackDamagedIsNotKept) {
             "warning: the play \"2027-03-04T05:06:07Z\t100\t30\t10\t9\t1.00\t0.00\t0\t0.00\t\" would read back "
             "damaged; it is not kept\n");
   EXPECT_EQ(readFile(), header);
+}
+
+TEST_F(RecordsFileTest, TheBestGivenIsTheBestEarlierPlayOfTheSameSong) {
+  const std::string earlier = header + lineOf(play("2027-01-01T10:00:00Z", 140, 10, 0, 0, 5.0)) +
+                              // an earlier version's line: the built-in song's, and its best
+                              "2027-01-01T10:30:00Z\t145\t5\t0\t0\t9.00\t0.00\t0\t0.00\n" +
+                              lineOf(withSong(play("2027-01-01T11:00:00Z", 200, 0, 0, 0, 3.0), "Meadow")) +
+                              lineOf(withSong(play("2027-01-01T12:00:00Z", 190, 10, 0, 0, 1.0), "Meadow")) +
+                              lineOf(withSong(play("2027-01-01T13:00:00Z", 200, 0, 0, 0, 2.0), "Meadow")) +
+                              lineOf(withSong(play("2027-01-01T14:00:00Z", 50, 0, 0, 0, 1.0), "meadow")) +
+                              lineOf(withSong(play("2027-01-01T15:00:00Z", 10, 0, 0, 0, 1.0), "Meadow "));
+  struct Case {
+    const char* song;
+    std::string best;  // its line, or "none"
+  };
+  const std::vector<Case> cases{
+      {"", "2027-01-01T10:30:00Z\t145\t5\t0\t0\t9.00\t0.00\t0\t0.00\t\n"},
+      {"Meadow", "2027-01-01T13:00:00Z\t200\t0\t0\t0\t2.00\t0.00\t0\t0.00\tMeadow\n"},
+      {"meadow", "2027-01-01T14:00:00Z\t50\t0\t0\t0\t1.00\t0.00\t0\t0.00\tmeadow\n"},
+      {"Meadow ", "2027-01-01T15:00:00Z\t10\t0\t0\t0\t1.00\t0.00\t0\t0.00\tMeadow \n"},
+      {"Mead", "none"},
+      {"Brook", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.song);
+    writeFile(earlier);
+    const PlayRecord newPlay = withSong(play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87), c.song);
+    std::string err;
+    EXPECT_EQ(lineOf(keep(newPlay, err)), c.best);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(readFile(), earlier + lineOf(newPlay));
+  }
+}
+
+TEST_F(RecordsFileTest, AnEarlierVersionsHeaderIsRewrittenOnceItsLinesNever) {
+  const std::string oldLine = "2027-01-01T10:00:00Z\t90\t40\t10\t10\t10\t0\t0\t0\n";
+  writeFile(std::string(songlessRecordsHeader) + "\n" + oldLine);
+  std::string err;
+  const PlayRecord first = withSong(play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87), "Meadow");
+  EXPECT_FALSE(keep(first, err));  // the earlier lines are the built-in song's
+  const PlayRecord second = play("2027-03-04T05:09:07Z", 100, 30, 10, 10, 9.87);
+  EXPECT_EQ(lineOf(keep(second, err)), "2027-01-01T10:00:00Z\t90\t40\t10\t10\t10.00\t0.00\t0\t0.00\t\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(readFile(), header + oldLine + lineOf(first) + lineOf(second));
 }
 
 TEST_F(RecordsFileTest, APlayOfASongNoFolderMayNameIsNotKept) {
