@@ -4,7 +4,8 @@
 // was: a newer version's longer lines keep their columns, an earlier
 // version's shorter ones stay short (only their header gains the song's
 // column), and a damaged line stays for the player to mend (it is only
-// skipped when reading).
+// skipped when reading). The best of each song is read the same way, and
+// nothing written.
 #include "records/play_records.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -123,6 +126,7 @@ bool readKeptText(const RecordsPlace& place, std::string& text, std::size_t spar
 }
 
 constexpr const char* notKept = "the play is not kept";
+constexpr const char* noBests = "no best plays are read";
 
 std::optional<PlayRecord> keep(const PlayRecord& play) {
   RecordsPlace place{};
@@ -181,11 +185,35 @@ std::optional<PlayRecord> keep(const PlayRecord& play) {
   return best;
 }
 
+std::vector<SongBest> readBests() {
+  RecordsPlace place{};
+  std::string text;
+  if (!findPlace(place, noBests) || !readKeptText(place, text, 0, noBests)) {
+    return {};
+  }
+  // One entry per song, however many plays it has; the first of equal plays stays best, as keepPlay has it.
+  std::map<std::string, PlayRecord, std::less<>> bySong;
+  forEachKeptPlay(text, place.data(), [&](const PlayRecord& play) {
+    const auto at = bySong.find(songOf(play));
+    if (at == bySong.end()) {
+      bySong.emplace(songOf(play), play);
+    } else if (beats(play, at->second)) {
+      at->second = play;
+    }
+  });
+  std::vector<SongBest> bests;
+  bests.reserve(bySong.size());
+  for (const auto& [song, play] : bySong) {
+    bests.push_back(SongBest{play});
+  }
+  return bests;
+}
+
 }  // namespace
 
 std::string_view songOf(const PlayRecord& play) {
-  const auto end = std::find(play.song.begin(), play.song.end(), '\0');
-  return {play.song.data(), static_cast<std::size_t>(end - play.song.begin())};
+  const char* const end = std::find(play.song.data(), play.song.data() + play.song.size(), '\0');
+  return {play.song.data(), static_cast<std::size_t>(end - play.song.data())};
 }
 
 bool isSongNameByte(char c) {
@@ -224,4 +252,19 @@ std::optional<PlayRecord> keepPlay(const PlayRecord& play) {
     std::fprintf(stderr, "warning: no memory to keep the play; it is not kept\n");
     return std::nullopt;
   }
+}
+
+std::vector<SongBest> bestOfEachSong() {
+  try {
+    return readBests();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "warning: no memory to read the plays; %s\n", noBests);
+    return {};
+  }
+}
+
+const SongBest* findSongBest(std::span<const SongBest> bests, std::string_view song) {
+  const auto at = std::lower_bound(bests.begin(), bests.end(), song,
+                                   [](const SongBest& best, std::string_view name) { return best.song() < name; });
+  return at != bests.end() && at->song() == song ? &*at : nullptr;
 }

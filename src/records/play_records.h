@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 // A song's name is its folder's under the songs folder: at most this many
 // bytes, none below 0x20 nor 0x7F (the game takes no folder with such a name).
@@ -48,3 +50,16 @@ std::array<char, 21> timeNowUtc();
 // cannot be read or written, or a song whose name is no song's (isSongName), gives one warning line,
 // and the play is not kept. Never throws, never stops the game.
 std::optional<PlayRecord> keepPlay(const PlayRecord& play);
+
+// A song's best play; the song's name is the play's.
+struct SongBest {
+  PlayRecord play;
+  [[nodiscard]] std::string_view song() const { return songOf(play); }
+};
+// The best play of every song that has plays kept, sorted by the songs' names (as bytes; the
+// built-in song's, empty, first). It reads the plays whole, so it is for a screen's opening, not
+// for every frame. It warns as keepPlay does and writes nothing: empty when there are no plays or
+// they cannot be read. Never throws.
+std::vector<SongBest> bestOfEachSong();
+// The best play of `song` in `bests` (bestOfEachSong's, in its order), or nullptr when it has none.
+const SongBest* findSongBest(std::span<const SongBest> bests, std::string_view song);

@@ -618,6 +618,88 @@ TEST_F(RecordsFileTest, AnEarlierVersionsHeaderIsRewrittenOnceItsLinesNever) {
   EXPECT_EQ(readFile(), header + oldLine + lineOf(first) + lineOf(second));
 }
 
+TEST_F(RecordsFileTest, TheBestOfEachSongSortedByNameFromEitherHeaderWithNothingWritten) {
+  const std::string plays =
+      lineOf(play("2027-01-01T10:00:00Z", 140, 10, 0, 0, 5.0)) +
+      "2027-01-01T10:30:00Z\t145\t5\t0\t0\t9.00\t0.00\t0\t0.00\n" +  // an earlier version's: the built-in song's
+      lineOf(withSong(play("2027-01-01T11:00:00Z", 200, 0, 0, 0, 3.0), "Meadow")) + "garbage\n" +
+      lineOf(withSong(play("2027-01-01T12:00:00Z", 90, 0, 0, 0, 1.0), "Brook")) +
+      lineOf(withSong(play("2027-01-01T13:00:00Z", 200, 0, 0, 0, 2.0), "Meadow")) +
+      lineOf(withSong(play("2027-01-01T14:00:00Z", 200, 0, 0, 0, 2.0), "Meadow")) +  // level: the first stays
+      lineOf(withSong(play("2027-01-01T15:00:00Z", 10, 0, 0, 0, 1.0), "\xC3\x89t\xC3\xA9")) +
+      "2027-01-01T16:00:00Z\t99\t0\t0\t0\t1.00\t0.00\t0\t0.00\tBrook\tgrade\t1.5\n" +  // a newer version's
+      lineOf(withSong(play("2027-01-01T17:00:00Z", 1, 0, 0, 0, 1.0), "brook"));
+  // By the names' bytes: capitals before small letters, UTF-8 after both.
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"", "2027-01-01T10:30:00Z"},
+      {"Brook", "2027-01-01T16:00:00Z"},
+      {"Meadow", "2027-01-01T13:00:00Z"},
+      {"brook", "2027-01-01T17:00:00Z"},
+      {"\xC3\x89t\xC3\xA9", "2027-01-01T15:00:00Z"},
+  };
+  for (const std::string_view first : {recordsHeader, songlessRecordsHeader}) {
+    SCOPED_TRACE(first);
+    const std::string file = std::string(first) + "\n" + plays;
+    writeFile(file);
+    testing::internal::CaptureStderr();
+    const std::vector<SongBest> bests = bestOfEachSong();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: " + filePath().string() + " line 5 is damaged; it is skipped\n");
+    EXPECT_EQ(readFile(), file);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const SongBest& best : bests) {
+      got.emplace_back(best.song(), best.play.time.data());
+    }
+    EXPECT_EQ(got, expected);
+    for (const auto& [song, time] : expected) {
+      const SongBest* found = findSongBest(bests, song);
+      ASSERT_NE(found, nullptr) << song;
+      EXPECT_EQ(std::string(found->play.time.data()), time);
+    }
+    for (const char* none : {"Mead", "Meadow ", "meadow", "Zzz", "\xFF"}) {
+      EXPECT_EQ(findSongBest(bests, none), nullptr) << none;
+    }
+  }
+  EXPECT_EQ(findSongBest({}, ""), nullptr);
+}
+
+TEST_F(RecordsFileTest, NoBestOfEachSongWhenThePlaysCannotBeRead) {
+  const std::string file = filePath().string();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string warnings;
+  };
+  const std::vector<Case> cases{
+      {"no plays kept yet", [] {}, ""},
+      {"the header only", [&] { writeFile(header); }, ""},
+      {"the file is a folder", [&] { fs::create_directories(filePath() / "inside"); },
+       "warning: cannot read " + file + " (Is a directory); no best plays are read\n"},
+      {"no place for it",
+       [] {
+         unsetenv("XDG_DATA_HOME");
+         unsetenv("HOME");
+       },
+       "warning: no folder for the plays: neither XDG_DATA_HOME nor HOME is an absolute path; no best plays are "
+       "read\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    setenv("HOME", (scratch / "home").c_str(), 1);
+    fs::remove_all(scratch / "data");
+    c.make();
+    const bool hadFolder = fs::exists(scratch / "data");
+    const std::string before = fs::is_regular_file(filePath()) ? readFile() : "";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(bestOfEachSong().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings);
+    // Nothing written, not even a folder.
+    EXPECT_EQ(fs::exists(scratch / "data"), hadFolder);
+    EXPECT_EQ(fs::is_regular_file(filePath()) ? readFile() : "", before);
+  }
+}
+
 TEST_F(RecordsFileTest, APlayOfASongNoFolderMayNameIsNotKept) {
   const std::string before = header + lineOf(play("2027-01-01T10:00:00Z", 90, 40, 10, 10, 10.0));
   const PlayRecord base = play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87);
