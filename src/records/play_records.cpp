@@ -1,8 +1,11 @@
 // Keeping the plays: the kept text read whole, each line checked, the new
 // play's line added after them, the oldest dropped beyond maxKeptPlays, and
 // the text written back whole. Every line but the dropped ones stays as it
-// was: a newer version's longer lines keep their columns, and a damaged line
-// stays for the player to mend (it is only skipped when reading).
+// was: a newer version's longer lines keep their columns, an earlier
+// version's shorter ones stay short (only their header gains the song's
+// column), and a damaged line stays for the player to mend (it is only
+// skipped when reading). The best of each song is read the same way, and
+// nothing written.
 #include "records/play_records.h"
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -43,22 +48,24 @@ std::size_t forEachLine(std::string_view text, std::size_t from, std::size_t fir
 bool isBlank(std::string_view line) { return line.empty() || line == "\r"; }
 
 // What reading the kept text found.
-struct KeptPlays {
+struct KeptText {
   std::size_t bodyStart = 0;  // the first byte after the header; 0 when there is none
-  bool hasHeader = false;
-  std::size_t plays = 0;  // lines read as plays
-  std::optional<PlayRecord> best;
+  RecordsHeaderKind header = RecordsHeaderKind::None;
 };
 
-KeptPlays readKept(std::string_view text, const char* place) {
-  KeptPlays kept;
+// Calls `each(play)` for every play of the kept text, in order. A damaged line
+// is skipped with a warning naming it.
+template <class Each>
+KeptText forEachKeptPlay(std::string_view text, const char* place, Each each) {
+  KeptText kept;
   const std::size_t firstEnd = text.find('\n');
-  if (isRecordsHeader(text.substr(0, firstEnd))) {
-    kept.hasHeader = true;
+  kept.header = recordsHeaderKind(text.substr(0, firstEnd));
+  const bool hasHeader = kept.header != RecordsHeaderKind::None;
+  if (hasHeader) {
     kept.bodyStart = firstEnd == std::string_view::npos ? text.size() : firstEnd + 1;
   }
   std::size_t damaged = 0;
-  forEachLine(text, kept.bodyStart, kept.hasHeader ? 2 : 1, [&](std::string_view line, std::size_t number) {
+  forEachLine(text, kept.bodyStart, hasHeader ? 2 : 1, [&](std::string_view line, std::size_t number) {
     if (isBlank(line)) {
       return true;
     }
@@ -69,10 +76,7 @@ KeptPlays readKept(std::string_view text, const char* place) {
       }
       return true;
     }
-    ++kept.plays;
-    if (!kept.best || beats(*play, *kept.best)) {
-      kept.best = play;
-    }
+    each(*play);
     return true;
   });
   if (damaged > maxDamageWarnings) {
@@ -92,10 +96,50 @@ std::size_t afterPlays(std::string_view text, std::size_t from, std::size_t coun
   });
 }
 
+// The place, or false with one warning line ending in `outcome`.
+bool findPlace(RecordsPlace& place, const char* outcome) {
+  if (!recordsPlace(place)) {
+    std::fprintf(stderr, "%s%s\n", noRecordsPlaceWarning, outcome);
+    return false;
+  }
+  return true;
+}
+
+// The kept text, empty when nothing is kept yet, with room for `spare` bytes
+// more; false, with one warning line ending in `outcome`, when it cannot be read.
+bool readKeptText(const RecordsPlace& place, std::string& text, std::size_t spare, const char* outcome) {
+  const int readError = readRecords(place, text, spare);
+  if (readError == ENOENT) {
+    text.clear();  // nothing kept yet
+    return true;
+  }
+  if (readError == EFBIG) {
+    std::fprintf(stderr, "warning: %s is longer than %zu bytes, no plays of the game's; %s\n", place.data(),
+                 maxRecordsSize, outcome);
+    return false;
+  }
+  if (readError != 0) {
+    std::fprintf(stderr, "warning: cannot read %s (%s); %s\n", place.data(), std::strerror(readError), outcome);
+    return false;
+  }
+  return true;
+}
+
+constexpr const char* notKept = "the play is not kept";
+constexpr const char* noBests = "no best plays are read";
+
 std::optional<PlayRecord> keep(const PlayRecord& play) {
   RecordsPlace place{};
-  if (!recordsPlace(place)) {
-    std::fprintf(stderr, "%sthe play is not kept\n", noRecordsPlaceWarning);
+  if (!findPlace(place, notKept)) {
+    return std::nullopt;
+  }
+  const std::string_view song = songOf(play);
+  if (!isSongName(song)) {
+    // Not the name itself: its control bytes would reach the terminal.
+    std::fprintf(stderr,
+                 "warning: the play's song has a name no song folder may have (a control byte, or more than %zu "
+                 "bytes); %s\n",
+                 maxSongNameLength, notKept);
     return std::nullopt;
   }
   const PlayLine line = playLine(play);
@@ -106,25 +150,25 @@ std::optional<PlayRecord> keep(const PlayRecord& play) {
   }
 
   std::string text;
-  const int readError = readRecords(place, text, recordsHeader.size() + 1 + line.length + 1);
-  if (readError == ENOENT) {
-    text.clear();  // the first play: nothing kept yet
-  } else if (readError == EFBIG) {
-    std::fprintf(stderr, "warning: %s is longer than %zu bytes, no plays of the game's; the play is not kept\n",
-                 place.data(), maxRecordsSize);
-    return std::nullopt;
-  } else if (readError != 0) {
-    std::fprintf(stderr, "warning: cannot read %s (%s); the play is not kept\n", place.data(),
-                 std::strerror(readError));
+  if (!readKeptText(place, text, recordsHeader.size() + 1 + line.length + 1, notKept)) {
     return std::nullopt;
   }
-
-  const KeptPlays kept = readKept(text, place.data());
-  if (kept.plays + 1 > maxKeptPlays) {
-    const std::size_t dropped = kept.plays + 1 - maxKeptPlays;
+  std::size_t plays = 0;
+  std::optional<PlayRecord> best;
+  const KeptText kept = forEachKeptPlay(text, place.data(), [&](const PlayRecord& earlier) {
+    ++plays;
+    if (songOf(earlier) == song && (!best || beats(earlier, *best))) {
+      best = earlier;
+    }
+  });
+  if (plays + 1 > maxKeptPlays) {
+    const std::size_t dropped = plays + 1 - maxKeptPlays;
     text.erase(kept.bodyStart, afterPlays(text, kept.bodyStart, dropped) - kept.bodyStart);
   }
-  if (!kept.hasHeader) {
+  if (kept.header == RecordsHeaderKind::Songless) {
+    // The song's column named once; the earlier lines stay as they were, read as the built-in song's.
+    text.replace(0, songlessRecordsHeader.size(), recordsHeader);
+  } else if (kept.header == RecordsHeaderKind::None) {
     // Room made in place, then the header written into it.
     text.insert(text.begin(), recordsHeader.size() + 1, '\n');
     std::copy(recordsHeader.begin(), recordsHeader.end(), text.begin());
@@ -136,13 +180,52 @@ std::optional<PlayRecord> keep(const PlayRecord& play) {
 
   const int writeError = writeRecords(place, text);
   if (writeError != 0) {
-    std::fprintf(stderr, "warning: cannot write %s (%s); the play is not kept\n", place.data(),
-                 std::strerror(writeError));
+    std::fprintf(stderr, "warning: cannot write %s (%s); %s\n", place.data(), std::strerror(writeError), notKept);
   }
-  return kept.best;
+  return best;
+}
+
+std::vector<SongBest> readBests() {
+  RecordsPlace place{};
+  std::string text;
+  if (!findPlace(place, noBests) || !readKeptText(place, text, 0, noBests)) {
+    return {};
+  }
+  // One entry per song, however many plays it has; the first of equal plays stays best, as keepPlay has it.
+  std::map<std::string, PlayRecord, std::less<>> bySong;
+  forEachKeptPlay(text, place.data(), [&](const PlayRecord& play) {
+    const auto at = bySong.find(songOf(play));
+    if (at == bySong.end()) {
+      bySong.emplace(songOf(play), play);
+    } else if (beats(play, at->second)) {
+      at->second = play;
+    }
+  });
+  std::vector<SongBest> bests;
+  bests.reserve(bySong.size());
+  for (const auto& [song, play] : bySong) {
+    bests.push_back(SongBest{play});
+  }
+  return bests;
 }
 
 }  // namespace
+
+std::string_view songOf(const PlayRecord& play) {
+  const char* const end = std::find(play.song.data(), play.song.data() + play.song.size(), '\0');
+  return {play.song.data(), static_cast<std::size_t>(end - play.song.data())};
+}
+
+bool isSongNameByte(char c) {
+  constexpr unsigned char firstPrintable = 0x20;
+  constexpr unsigned char del = 0x7F;
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= firstPrintable && byte != del;
+}
+
+bool isSongName(std::string_view name) {
+  return name.size() <= maxSongNameLength && std::all_of(name.begin(), name.end(), isSongNameByte);
+}
 
 bool beats(const PlayRecord& a, const PlayRecord& b) {
   if (a.perfect != b.perfect) {
@@ -169,4 +252,19 @@ std::optional<PlayRecord> keepPlay(const PlayRecord& play) {
     std::fprintf(stderr, "warning: no memory to keep the play; it is not kept\n");
     return std::nullopt;
   }
+}
+
+std::vector<SongBest> bestOfEachSong() {
+  try {
+    return readBests();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "warning: no memory to read the plays; %s\n", noBests);
+    return {};
+  }
+}
+
+const SongBest* findSongBest(std::span<const SongBest> bests, std::string_view song) {
+  const auto at = std::lower_bound(bests.begin(), bests.end(), song,
+                                   [](const SongBest& best, std::string_view name) { return best.song() < name; });
+  return at != bests.end() && at->song() == song ? &*at : nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/std_compat.h"
 #include "songs/built_in_chart.h"
+#include "state/limits.h"
 #include "state/settings.h"
 
 namespace {
@@ -44,6 +45,7 @@ constexpr std::int64_t secondsPerHour = std::int64_t{secondsPerMinute} * minutes
 constexpr int monthsPerYear = 12;
 // "2027-01-02T20:18:39Z"
 constexpr std::size_t timeLength = 20;
+static_assert(maxChartNotes <= std::numeric_limits<std::uint16_t>::max(), "a count fits its field");
 
 std::string_view withoutCarriageReturn(std::string_view line) {
   if (line.ends_with('\r')) {
@@ -212,7 +214,7 @@ bool readField(PlayColumn column, std::string_view text, PlayRecord& play) {
     case PlayColumn::Good:
     case PlayColumn::Bad:
     case PlayColumn::Miss:
-      if (!readWhole(text, false, whole) || whole > static_cast<long>(chartNoteCount)) {
+      if (!readWhole(text, false, whole) || whole > static_cast<long>(maxChartNotes)) {
         return false;
       }
       play.*countField(column) = static_cast<std::uint16_t>(whole);
@@ -229,8 +231,31 @@ bool readField(PlayColumn column, std::string_view text, PlayRecord& play) {
       return true;
     case PlayColumn::OutputLatencyMs:
       return readDecimal(text, play.outputLatencyMs) && play.outputLatencyMs >= 0.0;
+    case PlayColumn::Song:
+      if (!isSongName(text)) {
+        return false;
+      }
+      std::copy(text.begin(), text.end(), play.song.begin());
+      return true;
   }
   return false;
+}
+
+// The song's name up to its first byte no name may hold: a tab or a line end
+// written would split the line.
+char* writeSong(char* out, const char* end, const PlayRecord& play) {
+  const std::string_view name = songOf(play);
+  const auto length =
+      std::min(static_cast<std::size_t>(std::find_if_not(name.begin(), name.end(), isSongNameByte) - name.begin()),
+               static_cast<std::size_t>(end - out));
+  return std::copy_n(name.begin(), length, out);
+}
+
+// The built-in song's plays count every note of its chart; another song's
+// chart holds from one note to the most a chart may.
+bool countsAddUp(const PlayRecord& play) {
+  const unsigned total = unsigned{play.perfect} + play.good + play.bad + play.miss;
+  return songOf(play).empty() ? total == chartNoteCount : total >= 1 && total <= maxChartNotes;
 }
 
 // One field of `play` as its column writes it.
@@ -255,16 +280,25 @@ char* writeField(char* out, const char* end, PlayColumn column, const PlayRecord
       return whole(play.audioOffsetMs);
     case PlayColumn::OutputLatencyMs:
       return writeDecimal(out, end, play.outputLatencyMs);
+    case PlayColumn::Song:
+      return writeSong(out, end, play);
   }
   return out;
 }
 
 }  // namespace
 
-bool isRecordsHeader(std::string_view line) {
+RecordsHeaderKind recordsHeaderKind(std::string_view line) {
   line = withoutCarriageReturn(line);
-  return line.starts_with(recordsHeader) && (line.size() == recordsHeader.size() || line[recordsHeader.size()] == '\t');
+  if (line == songlessRecordsHeader) {
+    return RecordsHeaderKind::Songless;
+  }
+  const bool current =
+      line.starts_with(recordsHeader) && (line.size() == recordsHeader.size() || line[recordsHeader.size()] == '\t');
+  return current ? RecordsHeaderKind::Current : RecordsHeaderKind::None;
 }
+
+bool isRecordsHeader(std::string_view line) { return recordsHeaderKind(line) != RecordsHeaderKind::None; }
 
 PlayLine playLine(const PlayRecord& play) {
   PlayLine line{};
@@ -287,6 +321,9 @@ std::optional<PlayRecord> readPlayLine(std::string_view line) {
   PlayRecord play{};
   bool more = true;  // a field follows
   for (std::size_t i = 0; i < playColumnCount; ++i) {
+    if (!more && i == songlessColumnCount) {
+      break;  // a line of the versions before the song column: the built-in song's
+    }
     const std::size_t tab = line.find('\t');
     if (!more || !readField(static_cast<PlayColumn>(i), line.substr(0, tab), play)) {
       return std::nullopt;
@@ -294,8 +331,7 @@ std::optional<PlayRecord> readPlayLine(std::string_view line) {
     more = tab != std::string_view::npos;
     line = more ? line.substr(tab + 1) : std::string_view{};
   }
-  const unsigned total = unsigned{play.perfect} + play.good + play.bad + play.miss;
-  if (total != chartNoteCount) {
+  if (!countsAddUp(play)) {
     return std::nullopt;
   }
   return play;

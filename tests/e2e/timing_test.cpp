@@ -40,10 +40,14 @@ constexpr double offerToleranceMs = 2.0;
 
 constexpr Rgb offerColour{145, 85, 85};  // the highlight colour
 
-// An earlier play no play by the clock can beat: every note Perfect, a tiny error.
+// An earlier play no play by the clock can beat: every note Perfect, a tiny error. It and its
+// header are an earlier version's, with no song column: the built-in song's play, whose header
+// gains the song's column when this play is kept.
 constexpr const char* seededPlay = "2026-01-01T00:00:00Z\t150\t0\t0\t0\t0.50\t0.20\t0\t21.50";
-constexpr const char* playsHeader =
+constexpr const char* songlessHeader =
     "time\tperfect\tgood\tbad\tmiss\terror_ms\tmean_error_ms\taudio_offset_ms\toutput_latency_ms";
+constexpr const char* playsHeader =
+    "time\tperfect\tgood\tbad\tmiss\terror_ms\tmean_error_ms\taudio_offset_ms\toutput_latency_ms\tsong";
 
 // The timing view's lines, their tops; the histogram's bins and bars.
 constexpr int headingY = 16;
@@ -167,7 +171,7 @@ TEST(TimingView, APlayPressedLateIsShownOfferedItsOffsetKeptAndRecordedBehindThe
   const auto settingsFile = config / settingsFolderName / settingsFileName;
   const auto playsFile = data / recordsFolderName / recordsFileName;
   std::filesystem::create_directories(playsFile.parent_path());
-  std::ofstream(playsFile) << playsHeader << "\n" << seededPlay << "\n";
+  std::ofstream(playsFile) << songlessHeader << "\n" << seededPlay << "\n";
   const std::string startedAt = utcNow();
 
   GameRun run(
@@ -283,7 +287,8 @@ TEST(TimingView, APlayPressedLateIsShownOfferedItsOffsetKeptAndRecordedBehindThe
   EXPECT_EQ(lines[0], playsHeader);
   EXPECT_EQ(lines[1], seededPlay) << "the earlier play was changed";
   std::printf("kept: %s\n", lines[2].c_str());
-  const auto kept = split(lines[2], '\t');
+  EXPECT_TRUE(lines[2].ends_with("\t")) << "the built-in song's play names no song: " << lines[2];
+  const auto kept = split(lines[2], '\t');  // the empty song's field left off
   ASSERT_EQ(kept.size(), 9U) << lines[2];
   EXPECT_GE(kept[0], startedAt) << "the play's time is before the test began";
   EXPECT_LE(kept[0], utcNow()) << "the play's time is after now";

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/records_place.h"
@@ -45,6 +47,14 @@ PlayRecord play(const char* time, std::uint16_t perfect, std::uint16_t good, std
   record.meanErrorMs = meanErrorMs;
   record.audioOffsetMs = audioOffsetMs;
   record.outputLatencyMs = outputLatencyMs;
+  return record;
+}
+
+// The record with its song's name: as many of the name's bytes as the array holds, the zero
+// after them when there is room.
+PlayRecord withSong(PlayRecord record, std::string_view song) {
+  record.song = {};
+  std::copy_n(song.begin(), std::min(song.size(), record.song.size()), record.song.begin());
   return record;
 }
 
@@ -86,18 +96,39 @@ TEST(RecordsBestTest, MorePerfectThenGoodThenBadThenTheSmallerErrorFigureBeats) 
 }
 
 TEST(RecordsTextTest, TheHeaderNamesTheColumnsInTheirOrder) {
-  EXPECT_EQ(recordsHeader,
-            "time\tperfect\tgood\tbad\tmiss\terror_ms\tmean_error_ms\taudio_offset_ms\toutput_latency_ms");
-  EXPECT_TRUE(isRecordsHeader(recordsHeader));
-  EXPECT_TRUE(isRecordsHeader(std::string(recordsHeader) + "\r"));
-  EXPECT_TRUE(isRecordsHeader(std::string(recordsHeader) + "\tgrade\tsong"));  // a newer version's
-  EXPECT_FALSE(isRecordsHeader(std::string(recordsHeader) + "s"));
-  EXPECT_FALSE(isRecordsHeader("time\tperfect\tgood"));
+  const std::string songless =
+      "time\tperfect\tgood\tbad\tmiss\terror_ms\tmean_error_ms\taudio_offset_ms\toutput_latency_ms";
+  EXPECT_EQ(recordsHeader, songless + "\tsong");
+  EXPECT_EQ(songlessRecordsHeader, songless);
+  struct Case {
+    const char* what;
+    std::string line;
+    RecordsHeaderKind kind;
+  };
+  const std::vector<Case> cases{
+      {"the header", std::string(recordsHeader), RecordsHeaderKind::Current},
+      {"with a Windows line end", std::string(recordsHeader) + "\r", RecordsHeaderKind::Current},
+      {"a newer version's, more names after it", std::string(recordsHeader) + "\tgrade\tpercent",
+       RecordsHeaderKind::Current},
+      {"the versions' before the song", songless, RecordsHeaderKind::Songless},
+      {"theirs with a Windows line end", songless + "\r", RecordsHeaderKind::Songless},
+      {"a name run on", std::string(recordsHeader) + "s", RecordsHeaderKind::None},
+      {"theirs with another name after it", songless + "\tgrade", RecordsHeaderKind::None},
+      {"theirs run on", songless + "s", RecordsHeaderKind::None},
+      {"the first names only", "time\tperfect\tgood", RecordsHeaderKind::None},
+      {"a play's line", "2027-01-02T20:18:39Z\t150\t0\t0\t0\t1.00\t0.00\t0\t0.00\t", RecordsHeaderKind::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(recordsHeaderKind(c.line), c.kind);
+    EXPECT_EQ(isRecordsHeader(c.line), c.kind != RecordsHeaderKind::None);
+  }
 }
 
 TEST(RecordsTextTest, APlaysLineReadsBackAsWritten) {
   const PlayRecord written = play("2027-01-02T20:18:39Z", 120, 20, 5, 5, 14.25, -3.5, -120, 21.33);
-  EXPECT_EQ(lineOf(written), "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33\n");
+  // The built-in song's: its name, empty, last.
+  EXPECT_EQ(lineOf(written), "2027-01-02T20:18:39Z\t120\t20\t5\t5\t14.25\t-3.50\t-120\t21.33\t\n");
   const std::string line = lineOf(written);
   const std::optional<PlayRecord> read = readPlayLine(std::string_view(line).substr(0, line.size() - 1));
   ASSERT_TRUE(read);
@@ -109,11 +140,87 @@ TEST(RecordsTextTest, APlaysLineReadsBackAsWritten) {
   EXPECT_DOUBLE_EQ(read->meanErrorMs, -3.5);
   EXPECT_EQ(read->audioOffsetMs, -120);
   EXPECT_DOUBLE_EQ(read->outputLatencyMs, 21.33);
+  EXPECT_EQ(songOf(*read), "");
+
+  // Another song's, by its folder's name.
+  const PlayRecord named = withSong(play("2027-01-02T20:18:39Z", 300, 20, 5, 5, 14.25), "Brook at Dusk (v2) \xC3\xA9");
+  const std::string namedLine = lineOf(named);
+  EXPECT_EQ(namedLine, "2027-01-02T20:18:39Z\t300\t20\t5\t5\t14.25\t0.00\t0\t0.00\tBrook at Dusk (v2) \xC3\xA9\n");
+  const std::optional<PlayRecord> namedRead = readPlayLine(std::string_view(namedLine).substr(0, namedLine.size() - 1));
+  ASSERT_TRUE(namedRead);
+  EXPECT_EQ(songOf(*namedRead), "Brook at Dusk (v2) \xC3\xA9");
+  EXPECT_EQ(namedRead->perfect, 300);
 
   // At every field's widest it still fits its line and reads back.
-  const PlayRecord widest = play("9999-12-31T23:59:59Z", 150, 0, 0, 0, 1e300, -1e300, -1000, 1e300);
-  const std::string wide = lineOf(widest);
-  EXPECT_TRUE(readPlayLine(std::string_view(wide).substr(0, wide.size() - 1))) << wide;
+  for (const PlayRecord& widest : {play("9999-12-31T23:59:59Z", 150, 0, 0, 0, 1e300, -1e300, -1000, 1e300),
+                                   withSong(play("9999-12-31T23:59:59Z", 10000, 0, 0, 0, 1e300, -1e300, -1000, 1e300),
+                                            std::string(maxSongNameLength, '\xFF'))}) {
+    const std::string wide = lineOf(widest);
+    const std::optional<PlayRecord> back = readPlayLine(std::string_view(wide).substr(0, wide.size() - 1));
+    ASSERT_TRUE(back) << wide;
+    EXPECT_EQ(lineOf(*back), wide);
+  }
+}
+
+TEST(RecordsTextTest, TheSongColumnNamesThePlaysSong) {
+  const std::string songless = "2027-01-02T20:18:39Z\t100\t30\t10\t10\t14.25\t-3.50\t-120\t21.33";
+  struct Case {
+    const char* what;
+    std::string after;                // the line after its ninth column
+    std::optional<std::string> song;  // none: the line is damaged
+  };
+  const std::vector<Case> cases{
+      {"no song column: a line of an earlier version, the built-in song's", "", ""},
+      {"an empty song: the built-in song's", "\t", ""},
+      {"an empty song, then a newer version's columns", "\t\tgrade\t1.5", ""},
+      {"a song", "\tMeadow", "Meadow"},
+      {"spaces, punctuation and UTF-8 as they are", "\t My Song - \xC3\xA9t\xC3\xA9 #2 ",
+       " My Song - \xC3\xA9t\xC3\xA9 #2 "},
+      {"a Windows line end is not the name's", "\tMeadow\r", "Meadow"},
+      {"a song, then a newer version's columns, read by the first ten", "\tMeadow\tgrade\t1.5", "Meadow"},
+      {"255 bytes", "\t" + std::string(255, 'n'), std::string(255, 'n')},
+      {"256 bytes: no folder's name", "\t" + std::string(256, 'n'), std::nullopt},
+      {"a control byte", "\tMea\x01dow", std::nullopt},
+      {"the last control byte", "\tMeadow\x1F", std::nullopt},
+      {"DEL", "\t\x7FMeadow", std::nullopt},
+      {"a carriage return inside", "\tMea\rdow", std::nullopt},
+      {"a line feed inside", "\tMea\ndow", std::nullopt},
+      {"a zero byte", std::string("\tMea\0dow", 8), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<PlayRecord> read = readPlayLine(songless + c.after);
+    ASSERT_EQ(read.has_value(), c.song.has_value());
+    if (read) {
+      EXPECT_EQ(songOf(*read), *c.song);
+      EXPECT_EQ(read->perfect, 100);
+      EXPECT_DOUBLE_EQ(read->outputLatencyMs, 21.33);
+    }
+  }
+}
+
+TEST(RecordsTextTest, TheBuiltInSongsCountsAddUpToItsChartAnotherSongsToOneToTenThousand) {
+  struct Case {
+    const char* counts;
+    const char* song;  // the song column's text; nullptr: none, as an earlier version wrote
+    bool isPlay;
+  };
+  const Case cases[] = {
+      {"150\t0\t0\t0", nullptr, true},     {"120\t20\t5\t4", nullptr, false},
+      {"120\t20\t5\t6", nullptr, false},   {"0\t0\t0\t150", "", true},
+      {"120\t20\t5\t4", "", false},        {"120\t20\t5\t6", "", false},
+      {"0\t0\t0\t1", "Meadow", true},      {"0\t0\t0\t0", "Meadow", false},
+      {"120\t20\t5\t4", "Meadow", true},   {"120\t20\t5\t6", "Meadow", true},
+      {"10000\t0\t0\t0", "Meadow", true},  {"2500\t2500\t2500\t2500", "Meadow", true},
+      {"0\t0\t0\t10000", "Meadow", true},  {"9999\t0\t1\t1", "Meadow", false},
+      {"10001\t0\t0\t0", "Meadow", false}, {"0\t0\t0\t10001", "Meadow", false},
+      {"65536\t0\t0\t1", "Meadow", false},
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::string("2027-01-02T20:18:39Z\t") + c.counts + "\t14.25\t-3.50\t-120\t21.33" +
+                             (c.song == nullptr ? "" : std::string("\t") + c.song);
+    EXPECT_EQ(readPlayLine(line).has_value(), c.isPlay) << line;
+  }
 }
 
 TEST(RecordsTextTest, TheErrorFigureIsWrittenAsTheResultsShowIt) {
@@ -347,7 +454,7 @@ TEST_F(RecordsFileTest, KeepingAPlayInEachFaultOfTheFile) {
   const std::string p1 = lineOf(play("2027-01-01T10:00:00Z", 90, 40, 10, 10, 10.0));
   const std::string p2 = lineOf(play("2027-01-01T11:00:00Z", 95, 40, 10, 5, 20.0));  // the best
   const std::string p3 = lineOf(play("2027-01-01T12:00:00Z", 95, 39, 11, 5, 1.0));
-  const std::string newer = "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\tS\t98.5\n";
+  const std::string newer = "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\t\tS\t98.5\n";
   std::string damaged25;
   std::string warnings25;
   for (int i = 0; i < 25; ++i) {
@@ -357,6 +464,14 @@ TEST_F(RecordsFileTest, KeepingAPlayInEachFaultOfTheFile) {
     }
   }
   const auto crlf = [](const std::string& line) { return line.substr(0, line.size() - 1) + "\r\n"; };
+  // An earlier version's file: its header without the song's column, its lines with nine columns.
+  const std::string songless = std::string(songlessRecordsHeader) + "\n";
+  const std::string oldLines =
+      "2027-01-01T10:00:00Z\t90\t40\t10\t10\t10.00\t0.00\t0\t0.00\n"
+      "2027-01-01T11:00:00Z\t95\t40\t10\t5\t20\t-1.5\t7\t3\r\n"
+      "2027-01-01T12:00:00Z\t95\t39\t11\t5\t1.00\t0.00\t0\t0.00\n"
+      "2027-01-01T13:00:00Z\t95\t40\t10\n";
+  const std::string oldBest = "2027-01-01T11:00:00Z\t95\t40\t10\t5\t20.00\t-1.50\t7\t3.00\t\n";
   const std::string manyPlays = playLines(10001);
   const std::string newestKept = manyPlays.substr(manyPlays.find('\n', manyPlays.find('\n') + 1) + 1);
   struct Case {
@@ -382,9 +497,14 @@ TEST_F(RecordsFileTest, KeepingAPlayInEachFaultOfTheFile) {
        header + p1 + damaged25 + newLine},
       {"a line from a newer version with more columns, kept whole",
        [&] { writeFile(std::string(recordsHeader) + "\tgrade\tpercent\n" + p1 + newer); }, "",
-       "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\n",
+       "2027-01-01T13:00:00Z\t149\t1\t0\t0\t3.00\t0.50\t0\t20.00\t\n",
        std::string(recordsHeader) + "\tgrade\tpercent\n" + p1 + newer + newLine},
       {"no header: one is put first", [&] { writeFile(p1 + p2); }, "", p2, header + p1 + p2 + newLine},
+      {"an earlier version's header: the song's column named in it, its lines kept as they were",
+       [&] { writeFile(songless + oldLines); }, "warning: " + file + " line 5 is damaged; it is skipped\n", oldBest,
+       header + oldLines + newLine},
+      {"an earlier version's header with a Windows line end", [&] { writeFile(crlf(songless) + oldLines); },
+       "warning: " + file + " line 5 is damaged; it is skipped\n", oldBest, crlf(header) + oldLines + newLine},
       {"Windows line ends, the last cut short",
        [&] { writeFile(crlf(header) + crlf(p1) + p2.substr(0, p2.size() - 1)); }, "", p2,
        crlf(header) + crlf(p1) + p2 + newLine},
@@ -449,9 +569,171 @@ TEST_F(RecordsFileTest, APlayThatWouldReadBackDamagedIsNotKept) {
   std::string err;
   EXPECT_FALSE(keep(play("2027-03-04T05:06:07Z", 100, 30, 10, 9, 1.0), err));
   EXPECT_EQ(err,
-            "warning: the play \"2027-03-04T05:06:07Z\t100\t30\t10\t9\t1.00\t0.00\t0\t0.00\" would read back "
+            "warning: the play \"2027-03-04T05:06:07Z\t100\t30\t10\t9\t1.00\t0.00\t0\t0.00\t\" would read back "
             "damaged; it is not kept\n");
   EXPECT_EQ(readFile(), header);
+}
+
+TEST_F(RecordsFileTest, TheBestGivenIsTheBestEarlierPlayOfTheSameSong) {
+  const std::string earlier = header + lineOf(play("2027-01-01T10:00:00Z", 140, 10, 0, 0, 5.0)) +
+                              // an earlier version's line: the built-in song's, and its best
+                              "2027-01-01T10:30:00Z\t145\t5\t0\t0\t9.00\t0.00\t0\t0.00\n" +
+                              lineOf(withSong(play("2027-01-01T11:00:00Z", 200, 0, 0, 0, 3.0), "Meadow")) +
+                              lineOf(withSong(play("2027-01-01T12:00:00Z", 190, 10, 0, 0, 1.0), "Meadow")) +
+                              lineOf(withSong(play("2027-01-01T13:00:00Z", 200, 0, 0, 0, 2.0), "Meadow")) +
+                              lineOf(withSong(play("2027-01-01T14:00:00Z", 50, 0, 0, 0, 1.0), "meadow")) +
+                              lineOf(withSong(play("2027-01-01T15:00:00Z", 10, 0, 0, 0, 1.0), "Meadow "));
+  struct Case {
+    const char* song;
+    std::string best;  // its line, or "none"
+  };
+  const std::vector<Case> cases{
+      {"", "2027-01-01T10:30:00Z\t145\t5\t0\t0\t9.00\t0.00\t0\t0.00\t\n"},
+      {"Meadow", "2027-01-01T13:00:00Z\t200\t0\t0\t0\t2.00\t0.00\t0\t0.00\tMeadow\n"},
+      {"meadow", "2027-01-01T14:00:00Z\t50\t0\t0\t0\t1.00\t0.00\t0\t0.00\tmeadow\n"},
+      {"Meadow ", "2027-01-01T15:00:00Z\t10\t0\t0\t0\t1.00\t0.00\t0\t0.00\tMeadow \n"},
+      {"Mead", "none"},
+      {"Brook", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.song);
+    writeFile(earlier);
+    const PlayRecord newPlay = withSong(play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87), c.song);
+    std::string err;
+    EXPECT_EQ(lineOf(keep(newPlay, err)), c.best);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(readFile(), earlier + lineOf(newPlay));
+  }
+}
+
+TEST_F(RecordsFileTest, AnEarlierVersionsHeaderIsRewrittenOnceItsLinesNever) {
+  const std::string oldLine = "2027-01-01T10:00:00Z\t90\t40\t10\t10\t10\t0\t0\t0\n";
+  writeFile(std::string(songlessRecordsHeader) + "\n" + oldLine);
+  std::string err;
+  const PlayRecord first = withSong(play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87), "Meadow");
+  EXPECT_FALSE(keep(first, err));  // the earlier lines are the built-in song's
+  const PlayRecord second = play("2027-03-04T05:09:07Z", 100, 30, 10, 10, 9.87);
+  EXPECT_EQ(lineOf(keep(second, err)), "2027-01-01T10:00:00Z\t90\t40\t10\t10\t10.00\t0.00\t0\t0.00\t\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(readFile(), header + oldLine + lineOf(first) + lineOf(second));
+}
+
+TEST_F(RecordsFileTest, TheBestOfEachSongSortedByNameFromEitherHeaderWithNothingWritten) {
+  const std::string plays =
+      lineOf(play("2027-01-01T10:00:00Z", 140, 10, 0, 0, 5.0)) +
+      "2027-01-01T10:30:00Z\t145\t5\t0\t0\t9.00\t0.00\t0\t0.00\n" +  // an earlier version's: the built-in song's
+      lineOf(withSong(play("2027-01-01T11:00:00Z", 200, 0, 0, 0, 3.0), "Meadow")) + "garbage\n" +
+      lineOf(withSong(play("2027-01-01T12:00:00Z", 90, 0, 0, 0, 1.0), "Brook")) +
+      lineOf(withSong(play("2027-01-01T13:00:00Z", 200, 0, 0, 0, 2.0), "Meadow")) +
+      lineOf(withSong(play("2027-01-01T14:00:00Z", 200, 0, 0, 0, 2.0), "Meadow")) +  // level: the first stays
+      lineOf(withSong(play("2027-01-01T15:00:00Z", 10, 0, 0, 0, 1.0), "\xC3\x89t\xC3\xA9")) +
+      "2027-01-01T16:00:00Z\t99\t0\t0\t0\t1.00\t0.00\t0\t0.00\tBrook\tgrade\t1.5\n" +  // a newer version's
+      lineOf(withSong(play("2027-01-01T17:00:00Z", 1, 0, 0, 0, 1.0), "brook"));
+  // By the names' bytes: capitals before small letters, UTF-8 after both.
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"", "2027-01-01T10:30:00Z"},
+      {"Brook", "2027-01-01T16:00:00Z"},
+      {"Meadow", "2027-01-01T13:00:00Z"},
+      {"brook", "2027-01-01T17:00:00Z"},
+      {"\xC3\x89t\xC3\xA9", "2027-01-01T15:00:00Z"},
+  };
+  for (const std::string_view first : {recordsHeader, songlessRecordsHeader}) {
+    SCOPED_TRACE(first);
+    const std::string file = std::string(first) + "\n" + plays;
+    writeFile(file);
+    testing::internal::CaptureStderr();
+    const std::vector<SongBest> bests = bestOfEachSong();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: " + filePath().string() + " line 5 is damaged; it is skipped\n");
+    EXPECT_EQ(readFile(), file);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const SongBest& best : bests) {
+      got.emplace_back(best.song(), best.play.time.data());
+    }
+    EXPECT_EQ(got, expected);
+    for (const auto& [song, time] : expected) {
+      const SongBest* found = findSongBest(bests, song);
+      ASSERT_NE(found, nullptr) << song;
+      EXPECT_EQ(std::string(found->play.time.data()), time);
+    }
+    for (const char* none : {"Mead", "Meadow ", "meadow", "Zzz", "\xFF"}) {
+      EXPECT_EQ(findSongBest(bests, none), nullptr) << none;
+    }
+  }
+  EXPECT_EQ(findSongBest({}, ""), nullptr);
+}
+
+TEST_F(RecordsFileTest, NoBestOfEachSongWhenThePlaysCannotBeRead) {
+  const std::string file = filePath().string();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string warnings;
+  };
+  const std::vector<Case> cases{
+      {"no plays kept yet", [] {}, ""},
+      {"the header only", [&] { writeFile(header); }, ""},
+      {"the file is a folder", [&] { fs::create_directories(filePath() / "inside"); },
+       "warning: cannot read " + file + " (Is a directory); no best plays are read\n"},
+      {"no place for it",
+       [] {
+         unsetenv("XDG_DATA_HOME");
+         unsetenv("HOME");
+       },
+       "warning: no folder for the plays: neither XDG_DATA_HOME nor HOME is an absolute path; no best plays are "
+       "read\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    setenv("HOME", (scratch / "home").c_str(), 1);
+    fs::remove_all(scratch / "data");
+    c.make();
+    const bool hadFolder = fs::exists(scratch / "data");
+    const std::string before = fs::is_regular_file(filePath()) ? readFile() : "";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(bestOfEachSong().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings);
+    // Nothing written, not even a folder.
+    EXPECT_EQ(fs::exists(scratch / "data"), hadFolder);
+    EXPECT_EQ(fs::is_regular_file(filePath()) ? readFile() : "", before);
+  }
+}
+
+TEST_F(RecordsFileTest, APlayOfASongNoFolderMayNameIsNotKept) {
+  const std::string before = header + lineOf(play("2027-01-01T10:00:00Z", 90, 40, 10, 10, 10.0));
+  const PlayRecord base = play("2027-03-04T05:06:07Z", 100, 30, 10, 10, 9.87);
+  struct Case {
+    const char* what;
+    std::string song;
+  };
+  const std::vector<Case> cases{
+      {"a tab: the line would gain a column", "Mea\tdow"},
+      {"a line feed: the line would split", "Meadow\n"},
+      {"a carriage return", "Mea\rdow"},
+      {"a control byte", "\x01Meadow"},
+      {"the last control byte", "\x1FMeadow"},
+      {"DEL", "Meadow\x7F"},
+      {"256 bytes, no zero after them", std::string(maxSongNameLength + 1, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(before);
+    std::string err;
+    EXPECT_FALSE(keep(withSong(base, c.song), err));
+    EXPECT_EQ(err,
+              "warning: the play's song has a name no song folder may have (a control byte, or more than 255 bytes); "
+              "the play is not kept\n");
+    EXPECT_EQ(readFile(), before);
+  }
+  // The longest name a folder may have, of any bytes it may hold, is kept.
+  std::string longest(maxSongNameLength, '\x80');
+  longest.front() = ' ';
+  longest.back() = '~';
+  std::string err;
+  keep(withSong(base, longest), err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(readFile(), before + "2027-03-04T05:06:07Z\t100\t30\t10\t10\t9.87\t0.00\t0\t0.00\t" + longest + "\n");
 }
 
 TEST_F(RecordsFileTest, EachPlayIsKeptAfterTheOthersAndTheNewestTenThousandStay) {

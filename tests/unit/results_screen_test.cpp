@@ -280,10 +280,17 @@ TEST_F(ResultsTest, TheBestRowShowsTheBestEarlierPlayOrThatThisOneBeatsThemAll) 
   const Color caption{107, 94, 94, 255};
   const Color perfect{109, 226, 109, 255};
   const auto play = [](std::uint16_t p, std::uint16_t g, std::uint16_t b, double error) {
-    return PlayRecord{{"2027-01-02T20:18:39Z"}, p, g, b, static_cast<std::uint16_t>(150 - p - g - b), error, 0, 0, 0};
+    return PlayRecord{
+        {"2027-01-02T20:18:39Z"}, p, g, b, static_cast<std::uint16_t>(150 - p - g - b), error, 0, 0, 0, {}};
   };
+  PlayRecord otherSong = play(150, 0, 0, 0.5);
+  otherSong.song = {'B', 'r', 'o', 'o', 'k'};
   const std::vector<Case> cases = {
       {"a first play", {}, {}},
+      {"only another song's plays: a first play of this one", {otherSong}, {}},
+      {"another song's better play is not this one's best",
+       {otherSong, play(120, 20, 5, 9.0)},
+       {{"New best", perfect}}},
       {"better than every earlier one", {play(120, 20, 5, 9.0), play(139, 1, 0, 8.0)}, {{"New best", perfect}}},
       {"worse than one", {play(120, 20, 5, 9.0), play(141, 0, 0, 30.0)}, {{"Best:", caption}, {"141 0 0 9", caption}}},
       // Level with the best as the figures show it: not a new best.
