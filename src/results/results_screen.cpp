@@ -3,6 +3,7 @@
 #include "results/results_screen.h"
 
 #include <raylib.h>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +123,8 @@ void keepThisPlay() {
   play.meanErrorMs = timingFigures(errors).meanMs;
   play.audioOffsetMs = game.playAudioOffsetMs;
   play.outputLatencyMs = game.musicLatency * millisecondsPerSecond;
+  // The library never lists a folder whose name does not fit.
+  game.songFolder.copy(play.song.data(), std::min(game.songFolder.size(), maxSongNameLength));
   const std::optional<PlayRecord> best = keepPlay(play);
   game.bestKnown = best.has_value();
   game.newBest = best && beats(play, *best);

@@ -13,6 +13,7 @@
 #include "flow/chosen_song.h"
 #include "flow/screen_flow.h"
 #include "input/menu_actions.h"
+#include "records/play_records.h"
 #include "songs/song_library.h"
 #include "state/game_state.h"
 #include "state/sprite_sheet.h"
@@ -182,6 +183,17 @@ std::optional<std::uint16_t> touchedRow() {
   return std::nullopt;
 }
 
+// Each song's best play, read once as the select opens.
+void addBests() {
+  const std::vector<SongBest> bests = bestOfEachSong();
+  for (SongEntry& song : game.songs) {
+    if (const SongBest* best = findSongBest(bests, song.folder)) {
+      song.bestKnown = true;
+      song.bestCounts = {best->play.perfect, best->play.good, best->play.bad, best->play.miss};
+    }
+  }
+}
+
 void closeSelect() {
   game.selectOpen = false;
   game.menuSelection = 0;
@@ -214,6 +226,7 @@ bool openSongSelect() {
     chooseBuiltInSong();
     return false;
   }
+  addBests();
   const auto last = std::find_if(game.songs.begin(), game.songs.end(),
                                  [](const SongEntry& song) { return song.folder == game.songFolder; });
   game.songSelection = last == game.songs.end() ? 0 : static_cast<std::uint16_t>(last - game.songs.begin());
