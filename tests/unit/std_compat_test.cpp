@@ -1,11 +1,13 @@
-// The browser build's stand-in for the standard library's scientific
-// to_chars of a double (Emscripten's C++ library has none), against the real
-// one here: the results screen's milliseconds are rounded from these digits,
-// so the web must get exactly the desktop's.
+// The browser build's stand-ins for the standard library's scientific
+// to_chars and fixed from_chars of a double (Emscripten's C++ library has
+// neither), against the real ones here: the results screen's milliseconds are
+// rounded from these digits, and a chart's times are read by the other, so
+// the web must get exactly the desktop's.
 #include "platform/std_compat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -54,6 +56,50 @@ TEST(WebStdCompat, ReportsATooSmallBuffer) {
   std::array<char, 4> text{};
   EXPECT_EQ(webcompat::shortestScientific(text.data(), text.data() + text.size(), 0.125).ec,
             std::errc::value_too_large);
+}
+
+// A plain decimal's reading by the stand-in and by the standard library:
+// the same error, and on success the same double to the bit.
+void expectSameReading(const std::string& text) {
+  double standard = -1.0;
+  double web = -1.0;
+  const char* const last = text.data() + text.size();
+  const auto expected = std::from_chars(text.data(), last, standard, std::chars_format::fixed);
+  const auto result = webcompat::plainDecimalFromChars(text.data(), last, web);
+  ASSERT_EQ(result.ec, expected.ec) << text;
+  EXPECT_EQ(result.ptr, expected.ptr) << text;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(web), std::bit_cast<std::uint64_t>(standard)) << text;
+}
+
+TEST(WebStdCompat, PlainDecimalsReadAsTheStandardLibrarysDo) {
+  // Halfway cases, more digits than a double holds, the least and largest
+  // doubles and beyond them both.
+  for (const std::string& text :
+       {std::string("0"), std::string("12"), std::string("12.5"), std::string("0.004375"),
+        std::string("99.43294642857141"), std::string("9007199254740993"), std::string("0.1666666666666666574148081"),
+        std::string("1.00000000000000011102230246251565404236316680908203125"), std::string("0.30000000000000004"),
+        std::string("0.") + std::string(323, '0') + "5", std::string("0.") + std::string(400, '0') + "1",
+        std::string("17976931348623157") + std::string(292, '0'), std::string("1") + std::string(400, '0'),
+        std::string("0000012.50000")}) {
+    expectSameReading(text);
+  }
+  // Times as a chart holds them, and doubles of every magnitude, in their
+  // shortest fixed form and cut to fewer digits.
+  std::mt19937_64 generator(16);
+  std::uniform_real_distribution<double> seconds(0.0, 600.0);
+  std::array<char, 400> text{};
+  for (int i = 0; i < 20000; ++i) {
+    for (const double value : {seconds(generator), std::fabs(std::bit_cast<double>(generator()))}) {
+      if (!std::isfinite(value)) {
+        continue;
+      }
+      const auto written = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+      ASSERT_EQ(written.ec, std::errc{});
+      const std::string shortest(text.data(), written.ptr);
+      expectSameReading(shortest);
+      expectSameReading(shortest.substr(0, std::max<std::size_t>(1, shortest.size() / 2)));
+    }
+  }
 }
 
 }  // namespace
