@@ -93,7 +93,7 @@ std::string readChart(const std::string& folderPath, SongEntry& entry, std::vect
   std::string text;
   const ReadResult read = readSongFile(pathIn(folderPath, chartFileName), maxChartBytes, text);
   if (read != ReadResult::Read) {
-    return fileRefusal(chartFileName, read);
+    return fileRefusal(std::string(chartFileName), read);
   }
   auto chart = readChartText(text);
   if (const auto* problem = std::get_if<ChartProblem>(&chart)) {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "songs/built_in_chart.h"
+#include "songs/chart_text.h"
 #include "state/note.h"
 #include "state/song_entry.h"
 
-inline constexpr const char* chartFileName = "chart.txt";
 inline constexpr const char* builtInSongTitle = "Bramblebeat";
 
 // Every song's play ends as long after its last note as the built-in song's does.

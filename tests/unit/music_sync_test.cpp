@@ -386,7 +386,7 @@ TEST_F(MusicSyncTest, ADeviceThatReportsNoLatencyOrASongThatDidNotLoadIsNotSough
     loadAssets();
     // The stand-in's file always loads: a missing one is made after the load.
     EXPECT_EQ(stub.count("AttachAudioStreamProcessor"), c.noAudioDevice ? 0U : 1U);
-    if (!c.noAudioDevice) game.song.frameCount = 0;
+    if (!c.noAudioDevice) game.song.frameCount = game.builtInSong.frameCount = 0;
     startPlay(now);
     unloadAssets();
     EXPECT_EQ(stub.count("SeekMusicStream"), 0U);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "flow/chosen_song.h"
+#include "play/play_flow.h"
+#include "state/timing_windows.h"
 #include "songs/chart_text.h"
 #include "songs/song_library.h"
 #include "support/game_fixture.h"
@@ -29,12 +31,8 @@ struct Outcome {
 
 class OwnSongPlayTest : public GameFixture {
  protected:
-  void choose(const std::vector<Note>& notes, const std::string& more = "") {
-    std::string text = chartTextOf(ChartHeader{"Mine", "", "song.ogg", 0}, notes);
-    if (!more.empty()) {
-      text.insert(text.find("notes\n"), more);
-    }
-    writeSong("mine", text);
+  void choose(const std::vector<Note>& notes, int offsetMs = 0) {
+    writeSong("mine", chartTextOf(ChartHeader{"Mine", "", "song.ogg", offsetMs}, notes));
     std::string refusal;
     ASSERT_TRUE(chooseOwnSong("mine", refusal)) << refusal;
   }
@@ -83,10 +81,18 @@ TEST_F(OwnSongPlayTest, EveryNoteCanBePlayedOnTime) {
     const char* what;
     std::vector<Note> notes;
   };
-  const double guard = repressGuard;
+  // Each the least double a guard after the one before.
+  std::vector<Note> guardApart{{1.0, 0}};
+  for (std::uint8_t lane = 1; guardApart.size() < 6; lane ^= 1U) {
+    double t = guardApart.back().time + repressGuard;
+    while (t - guardApart.back().time < repressGuard) {
+      t = std::nextafter(t, 2.0 * t);
+    }
+    guardApart.push_back(Note{t, lane});
+  }
   const std::vector<Case> cases{
       {"a first note at time 0", {{0.0, 0}, {0.5, 1}}},
-      {"notes a guard apart", {{1.0, 0}, {1.0 + guard, 1}, {1.0 + 2 * guard, 0}, {1.0 + 3 * guard, 1}}},
+      {"notes a guard apart", guardApart},
       {"one note", {{2.0, 1}}},
   };
   for (const Case& c : cases) {
@@ -113,7 +119,7 @@ TEST_F(OwnSongPlayTest, ThePlayEndsAsLongAfterTheLastNoteAsTheBuiltInSongs) {
 
 TEST_F(OwnSongPlayTest, TheChartsOffsetPutsItsTimeZeroThatFarIntoTheAudio) {
   stub.audioLatency = [] { return 0.02F; };
-  choose({{1.0, 0}, {2.0, 1}}, "offset_ms = 1500\n");
+  choose({{1.0, 0}, {2.0, 1}}, 1500);
   startPlay(0.0);
   const std::vector<StubCall> seeks = stub.named("SeekMusicStream");
   ASSERT_FALSE(seeks.empty());

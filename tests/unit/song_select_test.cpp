@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "play/play_flow.h"
 #include "support/drawn_frame.h"
 #include "support/game_fixture.h"
 #include "support/song_folders.h"
@@ -111,7 +112,7 @@ TEST_F(SongSelectTest, ARefusedFolderIsGreyedShowsWhyAndCannotBeChosen) {
   EXPECT_EQ(linesWith("broken"), std::vector<std::string>{"\"broken\" at 36,48 greyed"});
   next({KEY_DOWN});
   next({KEY_DOWN});
-  EXPECT_FALSE(linesWith("lane 2 is not 0 or 1").empty()) << testing::PrintToString(drawnFrame());
+  EXPECT_EQ(linesWith("lane 2").size(), 1U) << "its reason on the hint lines: " << testing::PrintToString(drawnFrame());
   next({KEY_Z});
   next();
   EXPECT_TRUE(game.selectOpen);
