@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "app/assets.h"
-#include "songs/chart_storage.h"
 #include "app/clock_trace.h"
 #include "app/frame_step.h"
 #include "app/window_icon.h"
@@ -15,8 +14,9 @@
 #include "music/music_sync.h"
 #include "platform/touch_screen.h"
 #include "settings/settings_store.h"
-#include "state/canvas.h"
 #include "songs/built_in_chart.h"
+#include "songs/chart_storage.h"
+#include "state/canvas.h"
 #include "state/game_state.h"
 #include "title/options_panel.h"
 

@@ -97,7 +97,8 @@ void drawFigures(const TimingFigures& figures) {
   drawCentred(figures.count == 0 ? "no press graded" : meanWords(figures.meanMs), meanY, textColor);
   std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "Spread: %.1f ms", figures.spreadMs);
   drawCentred(game.textBuffer.data(), spreadY, textColor);
-  std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "Misses: %zu", std::size_t{game.chartLength} - figures.count);
+  std::snprintf(game.textBuffer.data(), game.textBuffer.size(), "Misses: %zu",
+                std::size_t{game.chartLength} - figures.count);
   drawCentred(game.textBuffer.data(), missY, textColor);
 }
 

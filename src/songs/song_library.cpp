@@ -6,6 +6,7 @@
 #include <raylib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <variant>
 
@@ -95,29 +96,30 @@ std::string readChart(const std::string& folderPath, SongEntry& entry, std::vect
   if (read != ReadResult::Read) {
     return fileRefusal(std::string(chartFileName), read);
   }
-  auto chart = readChartText(text);
-  if (const auto* problem = std::get_if<ChartProblem>(&chart)) {
+  auto readText = readChartText(text);
+  if (const auto* problem = std::get_if<ChartProblem>(&readText)) {
     return chartProblemText(*problem);
   }
-  ChartText& read_ = std::get<ChartText>(chart);
-  const std::string what = "audio " + read_.header.audio;
-  if (std::string refusal = audioRefusal(pathIn(folderPath, read_.header.audio), what, entry.audioLength);
+  auto& chart = std::get<ChartText>(readText);
+  const std::string what = "audio " + chart.header.audio;
+  if (std::string refusal = audioRefusal(pathIn(folderPath, chart.header.audio), what, entry.audioLength);
       !refusal.empty()) {
     return refusal;
   }
-  const double lastInAudio = read_.notes.back().time + read_.header.offsetMs / millisecondsPerSecond;
+  // Where the last note lies in the audio: its time moved by the offset.
+  const double lastInAudio = chart.notes.back().time + chart.header.offsetMs / millisecondsPerSecond;
   if (lastInAudio >= entry.audioLength) {
-    char reason[128];
-    std::snprintf(reason, sizeof reason, "chart.txt line %u: the last note lies past the audio's end (%.1f s)",
-                  read_.lastNoteLine, entry.audioLength);
-    return reason;
+    std::array<char, 128> reason{};
+    std::snprintf(reason.data(), reason.size(), "%.*s line %u: the last note lies past the audio's end (%.1f s)",
+                  static_cast<int>(chartFileName.size()), chartFileName.data(), chart.lastNoteLine, entry.audioLength);
+    return reason.data();
   }
-  entry.title = std::move(read_.header.title);
-  entry.artist = std::move(read_.header.artist);
-  entry.audioFile = std::move(read_.header.audio);
-  entry.noteCount = static_cast<std::uint32_t>(read_.notes.size());
-  notes = std::move(read_.notes);
-  offsetMs = read_.header.offsetMs;
+  entry.title = std::move(chart.header.title);
+  entry.artist = std::move(chart.header.artist);
+  entry.audioFile = std::move(chart.header.audio);
+  entry.noteCount = static_cast<std::uint32_t>(chart.notes.size());
+  notes = std::move(chart.notes);
+  offsetMs = chart.header.offsetMs;
   return {};
 }
 

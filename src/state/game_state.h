@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "state/action.h"
-#include "state/note.h"
 #include "state/limits.h"
+#include "state/note.h"
 #include "state/settings.h"
 #include "state/song_entry.h"
 
@@ -86,16 +86,16 @@ struct GameState {
   double songAudioStart;      // seconds into the music at which song time 0 lies (the chart's offset)
 
   // The songs there are to choose from (app/assets.cpp, songs/, title/song_select).
-  Music builtInSong;                      // asset/song.ogg, loaded at start-up
-  Note* builtInChart;                     // the built-in chart's heap copy, built at start-up
-  Music ownSong;                          // the chosen song's music while a song of the player's is chosen
-  std::vector<Note> ownChart;             // its notes
-  std::string songFolder;                 // the chosen song's folder; empty for the built-in song
-  std::vector<SongEntry> songs;           // the library as the select last read it: the built-in song first
-  std::vector<std::string> songsWarned;   // the refused folders warned about in this run, with their reasons
-  bool selectOpen;                        // the song select shows over the title
-  std::uint16_t songSelection;            // its highlighted row, an index of songs
-  std::uint16_t songScroll;               // the first row it shows
+  Music builtInSong;                     // asset/song.ogg, loaded at start-up
+  Note* builtInChart;                    // the built-in chart's heap copy, built at start-up
+  Music ownSong;                         // the chosen song's music while a song of the player's is chosen
+  std::vector<Note> ownChart;            // its notes
+  std::string songFolder;                // the chosen song's folder; empty for the built-in song
+  std::vector<SongEntry> songs;          // the library as the select last read it: the built-in song first
+  std::vector<std::string> songsWarned;  // the refused folders warned about in this run, with their reasons
+  bool selectOpen;                       // the song select shows over the title
+  std::uint16_t songSelection;           // its highlighted row, an index of songs
+  std::uint16_t songScroll;              // the first row it shows
 
   // The play (play/note_intake, play/input, play/judgement, play/playfield).
   std::uint16_t nextNote;                              // first chart note not yet taken into activeNotes

@@ -7,11 +7,11 @@
 #include <string>
 
 struct SongEntry {
-  std::string folder;     // the folder's name; empty for the built-in song
-  std::string title;      // what the select shows: the chart's title, or the folder's name when refused
-  std::string artist;     // may be empty
-  std::string audioFile;  // the audio's file name in the folder
-  std::string refusal;    // why the folder cannot be played ("chart.txt line 12: ..."); empty when it can
+  std::string folder;        // the folder's name; empty for the built-in song
+  std::string title;         // what the select shows: the chart's title, or the folder's name when refused
+  std::string artist;        // may be empty
+  std::string audioFile;     // the audio's file name in the folder
+  std::string refusal;       // why the folder cannot be played ("chart.txt line 12: ..."); empty when it can
   double audioLength = 0.0;  // seconds
   std::uint32_t noteCount = 0;
   // The player's best play of it, from the plays kept: Perfect, Good, Bad, Miss.

@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "app/assets.h"
-#include "songs/chart_storage.h"
 #include "app/frame_step.h"
 #include "app/game_loop.h"
 #include "flow/screen_flow.h"
 #include "songs/built_in_chart.h"
+#include "songs/chart_storage.h"
 #include "state/game_state.h"
 #include "support/raylib_stub.h"
 #include "support/scratch_config.h"

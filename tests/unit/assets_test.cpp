@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/assets.h"
-#include "songs/chart_storage.h"
 #include "app/game_loop.h"
+#include "songs/chart_storage.h"
 #include "state/game_state.h"
 #include "support/raylib_stub.h"
 #include "support/scratch_config.h"

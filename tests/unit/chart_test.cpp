@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "songs/chart_storage.h"
 #include "songs/built_in_chart.h"
+#include "songs/chart_storage.h"
 #include "state/game_state.h"
 
 namespace {

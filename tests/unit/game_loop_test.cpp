@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "songs/chart_storage.h"
 #include "app/game_loop.h"
-#include "state/canvas.h"
 #include "songs/built_in_chart.h"
+#include "songs/chart_storage.h"
+#include "state/canvas.h"
 #include "state/game_state.h"
 #include "support/raylib_stub.h"
 #include "support/scratch_config.h"

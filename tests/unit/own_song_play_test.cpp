@@ -10,9 +10,9 @@
 
 #include "flow/chosen_song.h"
 #include "play/play_flow.h"
-#include "state/timing_windows.h"
 #include "songs/chart_text.h"
 #include "songs/song_library.h"
+#include "state/timing_windows.h"
 #include "support/game_fixture.h"
 #include "support/song_folders.h"
 
@@ -60,7 +60,11 @@ class OwnSongPlayTest : public GameFixture {
         frame(now);
       }
     }
-    return Outcome{game.perfectCount, game.goodCount, game.badCount, game.hitCount, game.errorStats,
+    return Outcome{game.perfectCount,
+                   game.goodCount,
+                   game.badCount,
+                   game.hitCount,
+                   game.errorStats,
                    std::vector<double>(game.pressErrors.begin(), game.pressErrors.begin() + game.pressErrorCount)};
   }
 };

@@ -111,7 +111,9 @@ TEST_F(SongLibraryTest, EachDamagedFolderIsListedWithItsReason) {
       {"audio short", [](const fs::path& f) { writeSong(f.filename().string(), chartText("Short", "1.0 0\n9.5 1\n")); },
        "chart.txt line 5: the last note lies past the audio's end (5.0 s)"},
       {"offset past end",
-       [](const fs::path& f) { writeSong(f.filename().string(), chartText("Late", "1.0 0\n4.5 1\n", "offset_ms = 600\n")); },
+       [](const fs::path& f) {
+         writeSong(f.filename().string(), chartText("Late", "1.0 0\n4.5 1\n", "offset_ms = 600\n"));
+       },
        "chart.txt line 6: the last note lies past the audio's end (5.0 s)"},
       {"a file", [](const fs::path& f) { writeFile(f, "not a folder"); }, "not a folder"},
       {"dangling link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "nowhere", f); },

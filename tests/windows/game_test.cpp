@@ -27,8 +27,8 @@
 #include "harness/shared_servers.h"
 #include "harness/sheet.h"
 #include "play/pause.h"
-#include "stand_in_window_manager.h"
 #include "songs/built_in_chart.h"
+#include "stand_in_window_manager.h"
 #include "wine.h"
 
 namespace e2e {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/assets.h"
-#include "songs/chart_storage.h"
 #include "app/game_loop.h"
 #include "capture/capture.h"
 #include "flow/screen_flow.h"
 #include "songs/built_in_chart.h"
+#include "songs/chart_storage.h"
 #include "state/game_state.h"
 
 namespace {

@@ -14,11 +14,11 @@
 
 #include "allocation_counter.h"
 #include "app/assets.h"
-#include "songs/chart_storage.h"
 #include "app/frame_step.h"
 #include "capture/capture.h"
 #include "flow/screen_flow.h"
 #include "songs/built_in_chart.h"
+#include "songs/chart_storage.h"
 #include "state/game_state.h"
 #include "support/music_stream_model.h"
 #include "support/raylib_stub.h"

@@ -60,8 +60,9 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
 
 PathKind pathKind(const std::string& path) {
   // Opening follows links: what it opens is what the path leads to.
-  HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file =
+      CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return kindOfError(GetLastError());
   }
@@ -86,8 +87,8 @@ ReadResult readSongFile(const std::string& path, std::size_t limit, std::string&
   if (kind != PathKind::RegularFile) {
     return kind == PathKind::Unreadable ? ReadResult::Unreadable : ReadResult::NotRegular;
   }
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return ReadResult::Unreadable;
   }
