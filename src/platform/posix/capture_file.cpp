@@ -6,7 +6,7 @@
 // O_NOFOLLOW.
 #include "platform/capture_file.h"
 
-#include "platform/posix/player_file.h"
+#include "platform/posix/posix_player_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

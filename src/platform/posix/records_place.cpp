@@ -1,11 +1,11 @@
 // The plays kept on Linux and other POSIX systems: a file in the XDG data
-// folder, replaced whole through a new file beside it (platform/posix/player_file.h).
+// folder, replaced whole through a new file beside it (platform/posix/posix_player_file.h).
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
 
-#include "platform/posix/player_file.h"
+#include "platform/posix/posix_player_file.h"
 #include "platform/records_place.h"
 
 const char* const noRecordsPlaceWarning =

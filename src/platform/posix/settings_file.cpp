@@ -1,10 +1,10 @@
 // The settings file on Linux and other POSIX systems: its place by the XDG
 // base directory rules, read without blocking, and replaced whole through a
-// new file beside it (platform/posix/player_file.h).
+// new file beside it (platform/posix/posix_player_file.h).
 #include <cerrno>
 #include <string_view>
 
-#include "platform/posix/player_file.h"
+#include "platform/posix/posix_player_file.h"
 #include "platform/settings_file.h"
 
 const char* const noSettingsFolderWarning =

@@ -2,7 +2,7 @@
 // the XDG data folder.
 #include <array>
 
-#include "platform/posix/player_file.h"
+#include "platform/posix/posix_player_file.h"
 #include "platform/records_place.h"
 #include "platform/song_files.h"
 

@@ -1,12 +1,12 @@
 // The plays kept on Windows: %APPDATA%\bramblebeat\plays.tsv,
-// replaced whole through a new file beside it (platform/windows/player_file.h).
+// replaced whole through a new file beside it (platform/windows/windows_player_file.h).
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "platform/records_place.h"
-#include "platform/windows/player_file.h"
+#include "platform/windows/windows_player_file.h"
 
 const char* const noRecordsPlaceWarning = "warning: no folder for the plays: APPDATA is not an absolute path; ";
 

@@ -1,11 +1,11 @@
 // The settings file on Windows: %APPDATA%\bramblebeat\settings.ini, written
 // through a new file beside it that MoveFileEx puts in the old one's place
-// (platform/windows/player_file.h).
+// (platform/windows/windows_player_file.h).
 #include <cerrno>
 #include <string_view>
 
 #include "platform/settings_file.h"
-#include "platform/windows/player_file.h"
+#include "platform/windows/windows_player_file.h"
 
 const char* const noSettingsFolderWarning = "warning: no folder for the settings: APPDATA is not an absolute path; ";
 

@@ -3,7 +3,7 @@
 
 #include "platform/records_place.h"
 #include "platform/song_files.h"
-#include "platform/windows/player_file.h"
+#include "platform/windows/windows_player_file.h"
 
 bool songsFolder(std::string& path) {
   std::array<char, maxRecordsPlaceLength> place{};

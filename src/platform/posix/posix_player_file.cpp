@@ -1,6 +1,6 @@
 // The files a player owns on POSIX systems: their place, reading, and the
 // replacement through a new file beside the old one.
-#include "platform/posix/player_file.h"
+#include "platform/posix/posix_player_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

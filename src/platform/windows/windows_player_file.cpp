@@ -3,7 +3,7 @@
 // Paths are UTF-8 in the game's char arrays and UTF-16 at every Windows call:
 // the ANSI calls turn letters outside the system's code page (a Cyrillic or
 // Chinese account name in %APPDATA%) into '?', a path no file has.
-#include "platform/windows/player_file.h"
+#include "platform/windows/windows_player_file.h"
 
 #include <windows.h>
 
