@@ -130,6 +130,23 @@ TEST_F(OwnSongPlayTest, TheChartsOffsetPutsItsTimeZeroThatFarIntoTheAudio) {
   EXPECT_NEAR(seeks.front().args[0], 1.5 + 0.02, 1e-3) << "the music starts 1.5 s and the latency in";
 }
 
+TEST_F(OwnSongPlayTest, AudioThatBeginsAfterTimeZeroWaitsSilentForItsFirstSound) {
+  stub.audioLatency = [] { return 0.02F; };
+  choose({{2.0, 0}, {3.0, 1}}, -1500);
+  startPlay(0.0);
+  EXPECT_TRUE(game.musicHeld) << "paused until the clock reaches the audio's start";
+  EXPECT_EQ(stub.count("SeekMusicStream"), 0U);
+  double now = 0.0;
+  while (game.musicHeld && now < 2.0) {
+    now += frameTime;
+    frame(now);
+  }
+  EXPECT_NEAR(now, 1.5 - 0.02, frameTime) << "started as its first sound is due to be heard";
+  const std::vector<StubCall> seeks = stub.named("SeekMusicStream");
+  ASSERT_EQ(seeks.size(), 1U);
+  EXPECT_LT(seeks.front().args[0], frameTime) << "from the audio's beginning";
+}
+
 TEST_F(OwnSongPlayTest, ChoosingTheBuiltInSongAgainLetsTheOwnSongGo) {
   choose({{1.0, 0}});
   const std::size_t unloads = stub.count("UnloadMusicStream");
