@@ -1,6 +1,6 @@
 // The plays' text form on any bytes, a line at a time: no crash or sanitizer
-// report; a header is never read as a play; a line with a newer version's
-// column after it is still a play or a header if it was one.
+// report; a header is never read as a play; a '\r' before the line's end, as
+// Windows writes it, changes neither reading.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +17,11 @@ void checkLine(std::string_view line) {
   const bool play = readPlayLine(line).has_value();
   fuzzCheck(!(header && play), "a header is not a play");
   if (line.ends_with('\r')) {
-    return;  // its line end: nothing follows it on the line
+    return;  // a second '\r' would be the line's own
   }
-  const std::string longer = std::string(line) + "\tnewer";
-  fuzzCheck(!header || isRecordsHeader(longer), "a header with more names is a header");
-  fuzzCheck(!play || readPlayLine(longer).has_value(), "a play with more columns is a play");
+  const std::string windows = std::string(line) + "\r";
+  fuzzCheck(isRecordsHeader(windows) == header, "a '\\r' before the line end leaves a header as it was");
+  fuzzCheck(readPlayLine(windows).has_value() == play, "a '\\r' before the line end leaves a play as it was");
 }
 
 }  // namespace
