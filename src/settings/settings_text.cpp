@@ -204,8 +204,10 @@ std::string settingsTextWith(std::string_view text, const Settings& settings, co
     if (hasLine[fieldIndex(field)]) {
       continue;
     }
+    // A last line cut short after its '\r' is given the rest of its "\r\n":
+    // another line end after it would make that '\r' part of the line.
     if (!lines.empty() && !kept.ends_with('\n')) {
-      kept.append(lineEnd);
+      kept.append(kept.ends_with('\r') ? "\n" : lineEnd);
     }
     kept.append(field.key).append(" = ").append(settingValueText(settings.*field.field).data()).append(lineEnd);
   }

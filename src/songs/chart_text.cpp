@@ -203,9 +203,8 @@ bool readOffset(std::string_view text, std::int32_t& offsetMs) {
 }
 
 Refusal readHeaderValue(HeaderKey key, std::string_view value, std::uint32_t line, ChartHeader& header) {
-  const std::string name{keyName(key)};
-  if (hasControlCharacter(value)) {
-    return refusal(line, name + " holds a control character");
+  if (key != HeaderKey::OffsetMs && hasControlCharacter(value)) {
+    return refusal(line, std::string{keyName(key)} + " holds a control character");
   }
   switch (key) {
     case HeaderKey::Title:

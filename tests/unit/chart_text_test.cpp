@@ -262,6 +262,7 @@ TEST(ChartTextTest, EachBrokenRuleIsRefusedWithItsLineAndReason) {
       {"an offset with a space after its sign", "offset_ms = - 5\n", 1, notOffset},
       {"an offset left empty", "offset_ms =\n", 1, notOffset},
       {"an offset's minus alone", "offset_ms = -\n", 1, notOffset},
+      {"an offset with a control character", "offset_ms = 5\x7F\n", 1, notOffset},
       // The notes.
       {"no notes", head + "# to come\n\n", 0, "no notes"},
       {"a time with a minus", head + "-1 0\n", 4, "time -1" + notDecimal},

@@ -346,6 +346,8 @@ TEST(SettingsTextTest, KeepingSetsTheLinesOfTheChangedKeysAndLeavesEveryOtherLin
        "audio_offset_ms = -20\nmusic_volume_percent = 80"},
       {"Windows line ends kept, and given to an added line", "# mine\r\naudio_offset_ms = 150\r\n", everySetting,
        "# mine\r\naudio_offset_ms = -20\r\nmusic_volume_percent = 80\r\n"},
+      {"a last line cut short after its \\r is finished as \\r\\n", "# mine\r\naudio_offset_ms = 150\r", offsetOnly,
+       "# mine\r\naudio_offset_ms = -20\r\nmusic_volume_percent = 80\r\n"},
       {"a byte-order mark stays first, its line's key found",
        "\xEF\xBB\xBF"
        "audio_offset_ms = 150\r\nmusic_volume_percent = 100\r\n",
