@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -306,10 +307,14 @@ TEST(RecordsTextTest, TheTimeIsTheCivilDateInUtc) {
                   civil.tm_mon + 1, civil.tm_mday, civil.tm_hour, civil.tm_min, civil.tm_sec);
     ASSERT_EQ(std::string(utcTimeText(moment).data()), expected.data()) << moment;
   }
-  // The clock's reading now, to the second it was read in.
-  const std::time_t before = std::time(nullptr);
+  // The clock's reading now, to the second it was read in. On the same clock:
+  // std::time reads a coarser one, which can still be in the second before.
+  const auto secondsNow = [] {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
+  };
+  const std::int64_t before = secondsNow();
   const std::string now = timeNowUtc().data();
-  const std::time_t after = std::time(nullptr);
+  const std::int64_t after = secondsNow();
   EXPECT_TRUE(now == utcTimeText(before).data() || now == utcTimeText(after).data()) << now;
 }
 
