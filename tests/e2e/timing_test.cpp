@@ -93,34 +93,6 @@ std::optional<int> offsetInFile(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
-std::function<bool(Rgb)> flatInk(Rgb colour) {
-  return [colour](Rgb p) { return isFlatInk(p, colour); };
-}
-
-// The text on the line whose top is row `y`, wherever it starts: from the
-// left edge of its ink (a glyph may begin with an empty column, so a column
-// or two before it too). Nothing if no ink is there or it does not read.
-std::optional<std::string> readLine(const RgbImage& canvas, int y, const std::function<bool(Rgb)>& isInk,
-                                    std::string_view alphabet) {
-  const BitmapFont& font = GamePictures::get().font;
-  int left = canvasWidth;
-  int right = -1;
-  // Inside the panel's frame.
-  for (int x = 8; x < canvasWidth - 8; ++x) {
-    for (int row = y; row < y + font.height(); ++row) {
-      if (isInk(canvas.at(x, row))) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-    }
-  }
-  if (right < 0) return std::nullopt;
-  for (int x = left; x >= left - 2; --x) {
-    if (auto text = font.read(canvas, x, y, right + 2 - x, isInk, alphabet); text && !text->empty()) return text;
-  }
-  return std::nullopt;
-}
-
 // The whole window as shown, at its scale, beside the canvases waitForCanvas saves.
 void saveWindow(Player& player, const std::string& what) {
   if (const auto window = player.screenshot()) player.save(*window, what);

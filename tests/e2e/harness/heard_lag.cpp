@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "harness/audio.h"
 #include "harness/game_process.h"
@@ -58,13 +59,13 @@ std::string HeardLags::listed() const {
 
 std::optional<HeardLags> measureHeardLags(const PulseServer& server, const Recorder& recorder,
                                           const std::vector<Clock::time_point>& clicks, Clock::time_point songStart,
-                                          const HeardLagSpan& span, std::string& why) {
-  const auto song = decodeOggVorbis(checkoutRoot() / "asset/song.ogg");
-  if (!song || song->rate != server.rate()) {
-    why = "cannot decode asset/song.ogg at the sink's rate";
+                                          const HeardSong& song, const std::vector<double>& moments, std::string& why) {
+  const int rate = song.sound.rate;
+  if (rate != server.rate()) {
+    why = "the song is not at the sink's rate";
     return std::nullopt;
   }
-  const std::vector<float> songMono = mono(*song);
+  const std::vector<float> songMono = mono(song.sound);
   const std::vector<float> heard = mono(Sound{recorder.rate(), server.channels(), recorder.samples()});
   const auto lead = recorderLead(recorder, heard, clicks);
   if (!lead) {
@@ -73,17 +74,30 @@ std::optional<HeardLags> measureHeardLags(const PulseServer& server, const Recor
   }
   HeardLags result;
   result.recorderLeadMs = *lead * 1000.0;
-  for (double moment = span.first; moment <= span.last + 1e-9; moment += span.step) {
+  for (const double moment : moments) {
     const double due = recorder.frameAt(after(songStart, moment)).value_or(0.0);
-    const auto match = findSongMoment(heard, songMono, song->rate, moment, due, searchBefore, searchAfter);
+    const auto match = findSongMoment(heard, songMono, rate, moment + song.audioStart, due, searchBefore, searchAfter);
     if (!match || match->correlation < foundCorrelation) {
       result.missing.push_back(moment);
       continue;
     }
-    const double lagSeconds = (static_cast<double>(match->position) - due) / song->rate + *lead;
+    const double lagSeconds = (static_cast<double>(match->position) - due) / rate + *lead;
     result.lags.emplace_back(moment, lagSeconds * 1000.0);
   }
   return result;
+}
+
+std::optional<HeardLags> measureHeardLags(const PulseServer& server, const Recorder& recorder,
+                                          const std::vector<Clock::time_point>& clicks, Clock::time_point songStart,
+                                          const HeardLagSpan& span, std::string& why) {
+  auto song = decodeOggVorbis(checkoutRoot() / "asset/song.ogg");
+  if (!song || song->rate != server.rate()) {
+    why = "cannot decode asset/song.ogg at the sink's rate";
+    return std::nullopt;
+  }
+  std::vector<double> moments;
+  for (double moment = span.first; moment <= span.last + 1e-9; moment += span.step) moments.push_back(moment);
+  return measureHeardLags(server, recorder, clicks, songStart, HeardSong{std::move(*song), 0.0}, moments, why);
 }
 
 }  // namespace e2e

@@ -3,7 +3,8 @@
 // one's lag is when the sink played it (the recording placed on the sink's
 // clock by reference clicks) less when the game's clock had it due. Shared
 // by the desktop and the browser tests, which differ only in where the
-// song's start on the test's clock comes from.
+// song's start on the test's clock comes from; the song is the built-in one
+// or any other the test has the sound of.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/audio.h"
 #include "harness/player.h"
 #include "harness/pulse_server.h"
 
@@ -45,10 +47,23 @@ struct HeardLags {
   [[nodiscard]] std::string listed() const;
 };
 
-// The lags of the song started at `songStart` (the test's clock), heard in
-// `recorder`'s recording of `server`'s sink, on which `clicks` were played by
-// playReferenceClicks. Nothing, with the reason in `why`, when the song
-// cannot be decoded or the clicks are not found.
+// The music looked for: its sound, and how far into it song time 0 lies (a
+// chart's offset_ms; the built-in song's is 0).
+struct HeardSong {
+  Sound sound;
+  double audioStart = 0.0;
+};
+
+// The lags at song times `moments` of `song` started at `songStart` (the
+// test's clock), heard in `recorder`'s recording of `server`'s sink, on which
+// `clicks` were played by playReferenceClicks. Nothing, with the reason in
+// `why`, when the song is not at the sink's rate or the clicks are not found.
+std::optional<HeardLags> measureHeardLags(const PulseServer& server, const Recorder& recorder,
+                                          const std::vector<Clock::time_point>& clicks, Clock::time_point songStart,
+                                          const HeardSong& song, const std::vector<double>& moments, std::string& why);
+
+// The same for the built-in song (asset/song.ogg) over `span`; nothing, with
+// the reason, also when it cannot be decoded.
 std::optional<HeardLags> measureHeardLags(const PulseServer& server, const Recorder& recorder,
                                           const std::vector<Clock::time_point>& clicks, Clock::time_point songStart,
                                           const HeardLagSpan& span, std::string& why);

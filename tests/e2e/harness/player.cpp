@@ -137,6 +137,31 @@ std::string readPopup(const RgbImage& canvas) {
   return "";
 }
 
+std::function<bool(Rgb)> flatInk(Rgb colour) {
+  return [colour](Rgb p) { return isFlatInk(p, colour); };
+}
+
+std::optional<std::string> readLine(const RgbImage& canvas, int y, const std::function<bool(Rgb)>& isInk,
+                                    std::string_view alphabet) {
+  const BitmapFont& font = GamePictures::get().font;
+  int left = canvasWidth;
+  int right = -1;
+  // Inside the panel's frame.
+  for (int x = 8; x < canvasWidth - 8; ++x) {
+    for (int row = y; row < y + font.height(); ++row) {
+      if (isInk(canvas.at(x, row))) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  if (right < 0) return std::nullopt;
+  for (int x = left; x >= left - 2; --x) {
+    if (auto text = font.read(canvas, x, y, right + 2 - x, isInk, alphabet); text && !text->empty()) return text;
+  }
+  return std::nullopt;
+}
+
 std::string ResultFigures::describe() const {
   return "Perfect \"" + perfect + "\", Good \"" + good + "\", Bad \"" + bad + "\", Miss \"" + miss + "\", error \"" +
          error + "\"";
@@ -379,18 +404,18 @@ std::optional<Clock::time_point> Player::pauseAndResume(const BotPause& pause, C
   return made.songStartAfter;
 }
 
-Player::BotReport Player::playChart(Clock::time_point start, const BotOptions& options) {
+Player::BotReport Player::playChart(Clock::time_point start, std::span<const Note> notes, const BotOptions& options) {
   if (!options.pauses.empty() && !options.songStart) {
     throw std::invalid_argument("playChart: pauses need the song's start to follow");
   }
   const RaisedPriority priority;
   BotReport report;
   report.priorityRaised = priority.raised();
-  report.lateness.assign(chartNoteCount, 0.0);
+  report.lateness.assign(notes.size(), 0.0);
   std::size_t nextPause = 0;
   x_.focus(window_);
-  for (std::size_t i = 0; i < chartNoteCount; ++i) {
-    for (; nextPause < options.pauses.size() && options.pauses[nextPause].songTime < chartNotes[i].time; ++nextPause) {
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    for (; nextPause < options.pauses.size() && options.pauses[nextPause].songTime < notes[i].time; ++nextPause) {
       const auto newStart = pauseAndResume(options.pauses[nextPause], start, options, report);
       if (!newStart) {
         report.stoppedAtPause = true;
@@ -400,25 +425,29 @@ Player::BotReport Player::playChart(Clock::time_point start, const BotOptions& o
       x_.focus(window_);
     }
     if (options.skip && options.skip(i)) continue;
-    const auto target = after(start, chartNotes[i].time);
+    const auto target = after(start, notes[i].time);
     sleepUntil(target);
-    const std::string key = chartNotes[i].lane == 0 ? "z" : "x";
+    const std::string key = notes[i].lane == 0 ? "z" : "x";
     x_.keyDown(key);
     const auto pressed = Clock::now();
     report.lateness[i] = secondsBetween(target, pressed);
     ++report.presses;
     // Long enough to outlast a frame stalled by a busy machine, short of the
-    // next note of the same lane (at least 0.21 s on).
+    // next note (a chart keeps its notes at least 1/6 s apart).
     sleepUntil(after(pressed, 0.08));
     x_.keyUp(key);
-    if (options.between && i + 1 < chartNoteCount) {
-      double nextTime = chartNotes[i + 1].time;
+    if (options.between && i + 1 < notes.size()) {
+      double nextTime = notes[i + 1].time;
       if (nextPause < options.pauses.size()) nextTime = std::min(nextTime, options.pauses[nextPause].songTime);
       const auto next = after(start, nextTime);
       if (secondsBetween(Clock::now(), next) >= 0.3) options.between(i, pressed, after(next, -0.05));
     }
   }
   return report;
+}
+
+Player::BotReport Player::playChart(Clock::time_point start, const BotOptions& options) {
+  return playChart(start, chartNotes, options);
 }
 
 void sleepUntil(Clock::time_point moment) {

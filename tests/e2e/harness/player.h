@@ -1,6 +1,6 @@
 // The scripted player: the game's window seen as its 240 x 180 canvas, keys
-// typed into it, the moment play begins caught on screen, the chart played by
-// the clock (note times from the game's own chart), and the screens the game
+// typed into it, the moment play begins caught on screen, a chart played by
+// the clock (the game's own, or a song of the player's), and the screens the game
 // shows recognised by the sprite sheet's pictures, the results read back
 // glyph by glyph.
 #pragma once
@@ -11,12 +11,15 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/image.h"
 #include "harness/sheet.h"
 #include "harness/x_session.h"
+#include "state/note.h"
 
 namespace e2e {
 
@@ -104,6 +107,16 @@ bool isTwoToneInk(Rgb pixel, Rgb colour);
 // grade pop-up flashes: both tones lie between the colour and white.
 bool isFlashingInk(Rgb pixel, Rgb colour);
 
+// A text reader's ink: pixels drawn flat in `colour`.
+std::function<bool(Rgb)> flatInk(Rgb colour);
+
+// The text on the line whose top is row `y`, wherever it starts inside the
+// panel's frame: from the left edge of its ink (a glyph may begin with an
+// empty column, so a column or two before it too). Nothing if no ink is
+// there or it does not read.
+std::optional<std::string> readLine(const RgbImage& canvas, int y, const std::function<bool(Rgb)>& isInk,
+                                    std::string_view alphabet);
+
 // The grade pop-up's word ("Perfect", "Good", "Bad", "Miss") read at its
 // place in any phase of its flash and hop; empty if none shows.
 std::string readPopup(const RgbImage& canvas);
@@ -175,7 +188,7 @@ class Player {
     // with the note just played, the moment its key went down, and the
     // moment by which the call must return.
     std::function<void(std::size_t note, Clock::time_point pressed, Clock::time_point returnBy)> between;
-    // In song order, each before the chart's last note.
+    // In song order, each before the last note.
     std::vector<BotPause> pauses;
     // The song's start on the test's clock as the game has it now (the
     // newest "play" line of its clock trace, say); nothing if not known.
@@ -203,11 +216,14 @@ class Player {
     double worstLateness() const;
     double medianLateness() const;  // over the notes pressed
   };
-  // Presses each chart note's key (Z for lane 0, X for lane 1) at
-  // `start` + the note's time, as its key goes down, held for 80 ms. The
-  // calling thread's priority is raised meanwhile where that is allowed.
-  // With pauses, each is opened at its song time, and after its resume the
-  // bot waits for a new song start (options.songStart) and plays on from it.
+  // Presses each note's key (Z for lane 0, X for lane 1) at `start` + the
+  // note's time, as its key goes down, held for 80 ms. The calling thread's
+  // priority is raised meanwhile where that is allowed. With pauses, each is
+  // opened at its song time, and after its resume the bot waits for a new
+  // song start (options.songStart) and plays on from it. Note indices
+  // (skip, between, lateness) are in `notes`.
+  BotReport playChart(Clock::time_point start, std::span<const Note> notes, const BotOptions& options = {});
+  // The built-in chart's notes.
   BotReport playChart(Clock::time_point start, const BotOptions& options = {});
 
  private:
