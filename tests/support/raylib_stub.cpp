@@ -324,11 +324,11 @@ void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, f
 
 Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing) {
   record("MeasureTextEx", {double(font.texture.id), fontSize, spacing}, text);
-  const std::string measured = text;
   if (stub.textWidth) {
-    return Vector2{stub.textWidth(measured), fontSize};
+    return Vector2{stub.textWidth(text), fontSize};
   }
-  const auto glyphs = static_cast<float>(measured.size());
+  // strlen, not a std::string: a frame's allocations are counted, and a long text's copy would be the stand-in's.
+  const auto glyphs = static_cast<float>(std::strlen(text));
   return Vector2{glyphs * 5.0F + std::max(glyphs - 1.0F, 0.0F) * spacing, fontSize};
 }
 

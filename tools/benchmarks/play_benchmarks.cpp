@@ -6,46 +6,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "allocation_counter.h"
-#include "app/assets.h"
 #include "app/frame_step.h"
 #include "capture/capture.h"
 #include "flow/screen_flow.h"
+#include "game_start.h"
 #include "songs/built_in_chart.h"
-#include "songs/chart_storage.h"
 #include "state/game_state.h"
-#include "support/music_stream_model.h"
 #include "support/raylib_stub.h"
 
 namespace {
-
-constexpr double frameTime = 1.0 / 60.0;
-
-// The song's stream, moving with the player's clock, so that keeping the
-// music on the clock does its real work in every play frame.
-MusicStreamModel music;
-
-// The state start-up leaves the game in: assets loaded through the stand-in,
-// the chart built, the title current.
-void startGame() {
-  releaseChart();
-  resetStub();
-  stub.recordCalls = false;
-  music.attach();
-  game = GameState{};
-  chartAllocator = std::calloc;
-  game.screen = ScreenId::Title;
-  loadAssets();
-  if (buildChart() != GameError::None) {
-    std::abort();
-  }
-}
 
 // Plays frames 1/60 s apart as a player who presses the right button at the
 // first frame at or after each note's time. The pressed keys are swapped into
