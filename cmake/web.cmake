@@ -24,6 +24,8 @@ function(bramblebeat_web_page target)
   set_property(SOURCE src/app/asset_paths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
     "BRAMBLEBEAT_DATA_FROM_BINARY=\"asset/\"")
   set(assets "${PROJECT_SOURCE_DIR}/asset/song.ogg" "${PROJECT_SOURCE_DIR}/asset/spritesheet.png")
+  set(web "${PROJECT_SOURCE_DIR}/src/platform/web")
+  set(scripts "${web}/web_library.js" "${web}/records_library.js" "${web}/songs_library.js")
   target_link_options(${target} PRIVATE
     # The desktop's frame loop runs unchanged: EndDrawing waits for the
     # browser's next animation frame (our raylib patch), which needs the
@@ -31,9 +33,12 @@ function(bramblebeat_web_page target)
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     # How the game tells the page it has ended.
-    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/platform/web/web_library.js"
+    "SHELL:--js-library ${web}/web_library.js"
     # The plays kept in the page's localStorage.
-    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/platform/web/records_library.js"
+    "SHELL:--js-library ${web}/records_library.js"
+    # The songs folder, kept in the page's IndexedDB through Emscripten's IDBFS.
+    "SHELL:--js-library ${web}/songs_library.js"
+    -lidbfs.js
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
     "-sEXPORTED_FUNCTIONS=['_main','_bramblebeatSongTime','_bramblebeatMusicTime','_bramblebeatAudioLatency']"
@@ -41,8 +46,7 @@ function(bramblebeat_web_page target)
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/asset/spritesheet.png@/asset/spritesheet.png")
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRAMBLEBEAT_WEB_PAGE_DIR}"
-    LINK_DEPENDS
-      "${assets};${PROJECT_SOURCE_DIR}/src/platform/web/web_library.js;${PROJECT_SOURCE_DIR}/src/platform/web/records_library.js")
+    LINK_DEPENDS "${assets};${scripts}")
   # emcc's own page needs an HTML minifier that this Emscripten lacks: ours is copied.
   configure_file(src/platform/web/web_page.html "${BRAMBLEBEAT_WEB_PAGE_DIR}/index.html" COPYONLY)
   # The hedgehog of the desktop icons, for the browser's tab.

@@ -427,6 +427,14 @@ void Browser::touch(const std::vector<Finger>& fingers, bool wait) {
   }
 }
 
+void Browser::dropFiles(const std::vector<std::string>& paths, int x, int y) {
+  constexpr int copyOperation = 1;
+  const json data{{"items", json::array()}, {"files", paths}, {"dragOperationsMask", copyOperation}};
+  for (const char* type : {"dragEnter", "dragOver", "drop"}) {
+    call("Input.dispatchDragEvent", {{"type", type}, {"x", x}, {"y", y}, {"data", data}});
+  }
+}
+
 std::optional<e2e::RgbImage> Browser::screenshot(const e2e::Rect& area) {
   const json shot =
       call("Page.captureScreenshot",

@@ -77,6 +77,10 @@ class Browser : public PageDriver {
     int id;
   };
   void touch(const std::vector<Finger>& fingers, bool wait = true);
+  // The files and folders at `paths` dragged over the page and dropped at
+  // (x, y), as from a file manager (Input.dispatchDragEvent with the files:
+  // the page reads them as a player's drop, folders too).
+  void dropFiles(const std::vector<std::string>& paths, int x, int y);
 
   // Puts the page behind a blank tab, where it gets no animation frames, as a
   // page does in a background tab (Chromium fires the window's blur and then
