@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/song_files.h"
@@ -88,10 +89,16 @@ ReadResult readSongFile(const std::string& path, std::size_t limit, std::string&
     close(fd);
     return ReadResult::NotRegular;
   }
-  text.resize(limit + 1);
+  // Room for the size fstat gives and a byte more, so that a file that grew
+  // since is still caught past the limit: not a whole limit's worth for every chart.
+  const auto size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+  text.resize(std::min(size, limit) + 1);
   std::size_t length = 0;
   ReadResult result = ReadResult::Read;
-  while (length < text.size()) {
+  while (length <= limit) {
+    if (length == text.size()) {
+      text.resize(std::min(text.size() * 2, limit + 1));
+    }
     const ssize_t got = read(fd, text.data() + length, text.size() - length);
     if (got < 0 && errno == EINTR) {
       continue;
