@@ -31,9 +31,10 @@ struct FolderEntry {
   PathKind kind;
 };
 
-// The entries of `folder` but "." and "..", in no order. False when the
-// folder cannot be listed (missing, not a folder): the caller treats that as
-// a folder with no songs.
+// The entries of `folder` but "." and "..", in no order; on Windows not
+// those it hides either (desktop.ini, Thumbs.db). False when the folder
+// cannot be listed (missing, not a folder): the caller treats that as a
+// folder with no songs.
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 
 // What is at `path`.

@@ -19,6 +19,7 @@
 #include "records/play_records.h"
 #include "results/figures.h"
 #include "results/timing_view.h"
+#include "songs/song_library.h"
 #include "state/game_state.h"
 #include "state/sprite_sheet.h"
 
@@ -124,6 +125,7 @@ void keepThisPlay() {
   play.audioOffsetMs = game.playAudioOffsetMs;
   play.outputLatencyMs = game.musicLatency * millisecondsPerSecond;
   // The library never lists a folder whose name does not fit.
+  static_assert(maxSongFolderNameLength <= maxSongNameLength);
   game.songFolder.copy(play.song.data(), std::min(game.songFolder.size(), maxSongNameLength));
   const std::optional<PlayRecord> best = keepPlay(play);
   game.bestKnown = best.has_value();

@@ -37,10 +37,16 @@ using Refusal = std::optional<ChartProblem>;
 ChartProblem refusal(std::uint32_t line, std::string reason) { return {line, std::move(reason)}; }
 
 // "10,000": a count as a player reads it.
+// Built forward: GCC 12 at -O3 (the Windows build) takes an insert into the
+// string for an overlapping copy and warns.
 std::string countText(std::size_t count) {
-  std::string text = std::to_string(count);
-  for (std::size_t at = text.size(); at > 3; at -= 3) {
-    text.insert(at - 3, ",");
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) {
+      text += ',';
+    }
+    text += digits[at];
   }
   return text;
 }

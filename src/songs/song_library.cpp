@@ -171,6 +171,8 @@ SongEntry readSongFolder(const std::string& songsPath, const std::string& name, 
   const std::string folderPath = pathIn(songsPath, name);
   if (!nameFits(name)) {
     entry.refusal = "its name holds a tab, a line break or another control character";
+  } else if (name.size() > maxSongFolderNameLength) {
+    entry.refusal = "its name is longer than " + std::to_string(maxSongFolderNameLength) + " bytes";
   } else if (std::string refusal = entryRefusal(pathKind(folderPath)); !refusal.empty()) {
     entry.refusal = std::move(refusal);
   } else {

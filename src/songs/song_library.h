@@ -3,6 +3,7 @@
 // opens each audio file for its header only; nothing is decoded.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "state/song_entry.h"
 
 inline constexpr const char* builtInSongTitle = "Bramblebeat";
+
+// A song's plays are kept under its folder's name, of at most this many
+// bytes. Linux names hold no more; a Windows name, 255 UTF-16 units, can take
+// up to 765 bytes of UTF-8, and the plays would be kept under part of it.
+inline constexpr std::size_t maxSongFolderNameLength = 255;
 
 // Every song's play ends as long after its last note as the built-in song's does.
 inline constexpr double endAfterLastNote = builtInSongEndTime - chartNotes.back().time;

@@ -152,6 +152,20 @@ TEST_F(SongLibraryTest, AudioWithAPathInItsNameIsRefused) {
   EXPECT_NE(refusalOf("sneaky"), "");
 }
 
+// The plays file keeps a song under its whole folder name: a longer name (a
+// Windows one can run to 765 bytes, past what Linux makes) is refused.
+TEST_F(SongLibraryTest, AFolderNameLongerThanThePlaysKeepIsRefused) {
+  stub.musicFileFrames = 3 * rate;
+  const std::string longest(maxSongFolderNameLength, 'a');
+  writeSong(longest, chartText("Longest", goodNotes));
+  EXPECT_EQ(refusalOf(longest), "");
+  std::vector<Note> notes;
+  int offsetMs = 0;
+  const std::string tooLong = std::string(maxSongFolderNameLength - 1, 'a') + "\xC3\xA9";
+  EXPECT_EQ(readSongFolder(songsPath().string(), tooLong, notes, offsetMs).refusal,
+            "its name is longer than 255 bytes");
+}
+
 TEST_F(SongLibraryTest, ALinkToASongFolderPlays) {
   writeSong("elsewhere-real", chartText("Linked", goodNotes));
   fs::create_symlink(songsPath() / "elsewhere-real", songsPath() / "linked");

@@ -122,6 +122,8 @@ std::vector<std::string> programLines(const std::string& standardError) {
   std::vector<std::string> lines;
   std::istringstream in(standardError);
   for (std::string line; std::getline(in, line);) {
+    // A Windows program's standard error is in text mode: its lines end in "\r\n".
+    if (line.ends_with('\r')) line.pop_back();
     if (!std::regex_match(line, wineLine)) lines.push_back(line);
   }
   return lines;

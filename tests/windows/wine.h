@@ -49,7 +49,7 @@ std::chrono::steady_clock::time_point onTestClock(double windowsSeconds);
 
 // The lines of a Wine program's standard error that are not Wine's own:
 // Wine's debug channels ("0124:err:ole:...", "fixme", "warn", "trace") and
-// its loader's "wine: ..." lines are left out.
+// its loader's "wine: ..." lines are left out. Each without its line end.
 std::vector<std::string> programLines(const std::string& standardError);
 
 }  // namespace e2e::wine
