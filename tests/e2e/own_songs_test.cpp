@@ -461,6 +461,7 @@ std::string plainChart(const std::string& title, const std::string& audio, const
 
 // Two seconds of sound with one note at 1 s: a good song, and the audio the damaged ones share.
 const OwnSong toneSong{"good song", "Good Song", "", "tone.wav", 0, {{1.0, 0}}, 2.0};
+const OwnSong flacSong{"flac song", "Good Song in FLAC", "", "tone.flac", 0, {{1.0, 1}}, 2.0};
 
 void writeTone(const fs::path& path) {
   fs::create_directories(path.parent_path());
@@ -512,6 +513,9 @@ std::vector<Damaged> damagedSongs() {
 TEST_F(OwnSongs, DamagedSongFoldersAreEachWarnedAboutOnceAndCannotBeChosen) {
   const DataHome home;
   writeSong(home.songs, toneSong);
+  // A good song in FLAC too: the game's raylib decodes it, so it gives no warning.
+  writeText(home.songs / flacSong.folder / chartFileName, chartText(flacSong));
+  ASSERT_TRUE(saveFlac(songSound(flacSong, servers->pulse->rate()), home.songs / flacSong.folder / flacSong.audio));
   const std::vector<Damaged> damaged = damagedSongs();
   for (const Damaged& d : damaged) d.make(home.songs / d.folder);
   ASSERT_FALSE(HasFatalFailure());
@@ -547,10 +551,14 @@ TEST_F(OwnSongs, DamagedSongFoldersAreEachWarnedAboutOnceAndCannotBeChosen) {
   const RgbImage good = player.waitForCanvas(
       "select-good", [](const RgbImage& c) { return selectAt(c, 1); }, screenTimeout);
   EXPECT_EQ(highlightedTitle(good, 1), toneSong.title);
+  player.press("Down");
+  const RgbImage flac = player.waitForCanvas(
+      "select-flac", [](const RgbImage& c) { return selectAt(c, 2); }, screenTimeout);
+  EXPECT_EQ(highlightedTitle(flac, 2), flacSong.title) << "the FLAC song is listed playable";
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     const Damaged& d = damaged[i];
     SCOPED_TRACE(d.folder);
-    const int row = std::min(static_cast<int>(i) + 2, visibleRows - 1);
+    const int row = std::min(static_cast<int>(i) + 3, visibleRows - 1);
     player.press("Down");
     const RgbImage refused = player.waitForCanvas(
         "select-" + dashed(d.folder),

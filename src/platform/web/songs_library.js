@@ -14,7 +14,7 @@ mergeInto(LibraryManager.library, {
     unnamed: '/bramblebeat/songs/.dropped',
     // The audio raylib's web build decodes, by file name: what names a drop
     // that has no chart.
-    isAudio: (name) => /\.(ogg|wav|mp3|qoa|xm|mod)$/i.test(name),
+    isAudio: (name) => /\.(ogg|wav|mp3|flac|qoa|xm|mod)$/i.test(name),
     // The load, then each drop's writing and saving, one after another: a
     // save never meets a folder half written, and no drop is written before
     // the folder is loaded.

@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdio>
 #include <numbers>
+#include <string_view>
 
 namespace e2e {
 
@@ -72,6 +73,110 @@ bool saveWav(const Sound& sound, const std::filesystem::path& path) {
   le(dataBytes, 4);
   for (const std::int16_t sample : sound.samples) le(static_cast<std::uint16_t>(sample), 2);
   return std::fclose(file) == 0;
+}
+
+namespace {
+
+// Bits written most significant first, as FLAC's frames are read.
+class BitWriter {
+ public:
+  void put(std::uint64_t value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+      byte_ = static_cast<std::uint8_t>(byte_ << 1U | ((value >> i) & 1U));
+      if (++filled_ == 8) {
+        bytes.push_back(byte_);
+        byte_ = 0;
+        filled_ = 0;
+      }
+    }
+  }
+  std::vector<std::uint8_t> bytes;
+
+ private:
+  std::uint8_t byte_ = 0;
+  int filled_ = 0;
+};
+
+std::uint8_t crc8(const std::vector<std::uint8_t>& bytes) {
+  std::uint8_t crc = 0;
+  for (const std::uint8_t b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = static_cast<std::uint8_t>((crc & 0x80U) != 0 ? (crc << 1U) ^ 0x07U : crc << 1U);
+  }
+  return crc;
+}
+
+std::uint16_t crc16(const std::vector<std::uint8_t>& bytes) {
+  std::uint16_t crc = 0;
+  for (const std::uint8_t b : bytes) {
+    crc = static_cast<std::uint16_t>(crc ^ (b << 8U));
+    for (int i = 0; i < 8; ++i) {
+      crc = static_cast<std::uint16_t>((crc & 0x8000U) != 0 ? (crc << 1U) ^ 0x8005U : crc << 1U);
+    }
+  }
+  return crc;
+}
+
+// A frame number as FLAC codes it, in UTF-8's form.
+void putFrameNumber(BitWriter& out, std::uint32_t n) {
+  if (n < 0x80) {
+    out.put(n, 8);
+  } else if (n < 0x800) {
+    out.put(0xC0U | (n >> 6U), 8);
+    out.put(0x80U | (n & 0x3FU), 8);
+  } else {
+    out.put(0xE0U | (n >> 12U), 8);
+    out.put(0x80U | ((n >> 6U) & 0x3FU), 8);
+    out.put(0x80U | (n & 0x3FU), 8);
+  }
+}
+
+}  // namespace
+
+bool saveFlac(const Sound& sound, const std::filesystem::path& path) {
+  constexpr std::uint32_t blockFrames = 4096;
+  const auto channels = static_cast<std::uint32_t>(sound.channels);
+  if (channels < 1 || channels > 2 || sound.frames() >= (std::size_t{1} << 24U) * blockFrames) return false;
+  BitWriter out;
+  for (const char c : std::string_view("fLaC")) out.put(static_cast<std::uint8_t>(c), 8);
+  out.put(1, 1);  // the last metadata block: STREAMINFO, 34 bytes
+  out.put(0, 7);
+  out.put(34, 24);
+  out.put(blockFrames, 16);
+  out.put(blockFrames, 16);
+  out.put(0, 24);  // frame sizes unknown
+  out.put(0, 24);
+  out.put(static_cast<std::uint32_t>(sound.rate), 20);
+  out.put(channels - 1, 3);
+  out.put(16 - 1, 5);
+  out.put(sound.frames(), 36);
+  for (int i = 0; i < 4; ++i) out.put(0, 32);  // no MD5 of the samples
+  for (std::size_t first = 0, n = 0; first < sound.frames(); first += blockFrames, ++n) {
+    const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(blockFrames, sound.frames() - first));
+    BitWriter frame;
+    frame.put(0x3FFE, 14);  // sync
+    frame.put(0, 2);        // reserved, fixed block size
+    frame.put(0x7, 4);      // block size: 16 bits at the header's end
+    frame.put(0x0, 4);      // rate: STREAMINFO's
+    frame.put(channels - 1, 4);
+    frame.put(0x4, 3);  // 16 bits a sample
+    frame.put(0, 1);
+    putFrameNumber(frame, static_cast<std::uint32_t>(n));
+    frame.put(frames - 1, 16);
+    frame.put(crc8(frame.bytes), 8);
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      frame.put(0x02, 8);  // a verbatim subframe, no wasted bits
+      for (std::uint32_t f = 0; f < frames; ++f) {
+        frame.put(static_cast<std::uint16_t>(sound.samples[(first + f) * channels + c]), 16);
+      }
+    }
+    frame.put(crc16(frame.bytes), 16);
+    out.bytes.insert(out.bytes.end(), frame.bytes.begin(), frame.bytes.end());
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(out.bytes.data(), 1, out.bytes.size(), file) == out.bytes.size();
+  return std::fclose(file) == 0 && written;
 }
 
 std::vector<float> mono(const Sound& sound) {

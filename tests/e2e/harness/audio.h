@@ -30,6 +30,9 @@ Sound excerpt(const Sound& sound, std::size_t from, std::size_t to);
 
 // As a 16-bit PCM WAV file, for people to listen to; false if it cannot be written.
 bool saveWav(const Sound& sound, const std::filesystem::path& path);
+// The same as FLAC, each block's samples stored verbatim (no compression):
+// the smallest writer that makes a file any FLAC decoder reads.
+bool saveFlac(const Sound& sound, const std::filesystem::path& path);
 
 // The channels averaged, one float per frame, full scale 1.
 std::vector<float> mono(const Sound& sound);
