@@ -42,6 +42,23 @@ PathKind pathKind(const std::string& path);
 
 enum class ReadResult : std::uint8_t { Read, Missing, NotRegular, LinkLoops, TooLarge, Unreadable };
 
+// Why a file could not be read, from what its path was found to hold.
+constexpr ReadResult readResultOf(PathKind kind) {
+  switch (kind) {
+    case PathKind::Missing:
+      return ReadResult::Missing;
+    case PathKind::LinkLoops:
+      return ReadResult::LinkLoops;
+    case PathKind::Folder:
+    case PathKind::Other:
+      return ReadResult::NotRegular;
+    case PathKind::RegularFile:
+    case PathKind::Unreadable:
+      break;
+  }
+  return ReadResult::Unreadable;
+}
+
 // The regular file at `path`, whole into `text`, when it holds at most
 // `limit` bytes; a larger one is read no further than limit + 1 bytes.
 ReadResult readSongFile(const std::string& path, std::size_t limit, std::string& text);

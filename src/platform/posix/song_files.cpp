@@ -27,22 +27,6 @@ PathKind kindOfError(int error) {
   return error == ENOENT || error == ENOTDIR ? PathKind::Missing : PathKind::Unreadable;
 }
 
-ReadResult readResultOf(PathKind kind) {
-  switch (kind) {
-    case PathKind::Missing:
-      return ReadResult::Missing;
-    case PathKind::LinkLoops:
-      return ReadResult::LinkLoops;
-    case PathKind::Folder:
-    case PathKind::Other:
-      return ReadResult::NotRegular;
-    case PathKind::RegularFile:
-    case PathKind::Unreadable:
-      break;
-  }
-  return ReadResult::Unreadable;
-}
-
 }  // namespace
 
 std::string pathIn(std::string_view folder, std::string_view name) {

@@ -39,22 +39,6 @@ PathKind kindOfError(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Unreadable;
 }
 
-ReadResult readResultOf(PathKind kind) {
-  switch (kind) {
-    case PathKind::Missing:
-      return ReadResult::Missing;
-    case PathKind::LinkLoops:
-      return ReadResult::LinkLoops;
-    case PathKind::Folder:
-    case PathKind::Other:
-      return ReadResult::NotRegular;
-    case PathKind::RegularFile:
-    case PathKind::Unreadable:
-      break;
-  }
-  return ReadResult::Unreadable;
-}
-
 // What `path` leads to, opened with `access`, reparse points followed (a
 // folder too: backup semantics opens folders). A pipe or a device opens
 // without waiting; only reading one could wait.
