@@ -197,6 +197,16 @@ std::vector<SongEntry> readSongLibrary() {
                    [](const FolderEntry& entry) { return entry.kind == PathKind::Folder; })) {
     return songs;
   }
+  if (entries.size() > maxLibraryFolders) {
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    if (!game.songsOverflowWarned) {
+      game.songsOverflowWarned = true;
+      std::fprintf(stderr, "warning: the songs folder %s holds %zu entries; the first %zu by name are listed\n",
+                   songsPath.c_str(), entries.size(), maxLibraryFolders);
+    }
+    entries.resize(maxLibraryFolders);
+  }
   songs.reserve(entries.size() + 1);
   songs.push_back(builtInEntry());
   std::vector<Note> notes;

@@ -19,6 +19,10 @@ inline constexpr const char* builtInSongTitle = "Bramblebeat";
 // up to 765 bytes of UTF-8, and the plays would be kept under part of it.
 inline constexpr std::size_t maxSongFolderNameLength = 255;
 
+// The most folders of the songs folder the library lists, the first by name:
+// the select's rows are counted in 16 bits, and no player keeps more.
+inline constexpr std::size_t maxLibraryFolders = 10000;
+
 // Every song's play ends as long after its last note as the built-in song's does.
 inline constexpr double endAfterLastNote = builtInSongEndTime - chartNotes.back().time;
 
@@ -26,7 +30,8 @@ inline constexpr double endAfterLastNote = builtInSongEndTime - chartNotes.back(
 // playable folders by title, then the refused ones by name. A refused folder
 // gives one warning line on standard error, once a run. Empty (not even the
 // built-in song) when the songs folder is missing or holds no entry: the
-// game then plays the built-in song as it always has.
+// game then plays the built-in song as it always has. Past maxLibraryFolders
+// entries, the rest are left out with one warning line.
 std::vector<SongEntry> readSongLibrary();
 
 // One song folder, read as the library reads it; `notes` gets its chart's

@@ -92,7 +92,8 @@ struct GameState {
   std::vector<Note> ownChart;            // its notes
   std::string songFolder;                // the chosen song's folder; empty for the built-in song
   std::vector<SongEntry> songs;          // the library as the select last read it: the built-in song first
-  std::vector<std::string> songsWarned;  // the refused folders warned about in this run, with their reasons
+  std::vector<std::string> songsWarned;  // the refused folders warned about in this run
+  bool songsOverflowWarned;              // a songs folder of more entries than are listed was warned about
   bool selectOpen;                       // the song select shows over the title
   std::uint16_t songSelection;           // its highlighted row, an index of songs
   std::uint16_t songScroll;              // the first row it shows

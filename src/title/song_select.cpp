@@ -3,6 +3,7 @@
 #include "title/song_select.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -36,6 +37,7 @@ constexpr float hintWidth = 208.0F;
 constexpr const char* ellipsis = "...";
 constexpr int secondsPerMinute = 60;
 
+static_assert(maxLibraryFolders + 1 <= UINT16_MAX, "the rows are counted in 16 bits");
 std::uint16_t songCount() { return static_cast<std::uint16_t>(game.songs.size()); }
 
 const SongEntry& highlighted() { return game.songs[game.songSelection]; }

@@ -185,6 +185,25 @@ TEST_F(SongLibraryTest, TheBuiltInSongComesFirstThenTitlesThenRefusedFolders) {
   EXPECT_EQ(order, (std::vector<std::string>{"", "x", "z", "y", "a-broken", "b-broken"}));
 }
 
+TEST_F(SongLibraryTest, PastTheMostFoldersTheFirstByNameAreListedAndThatIsSaidOnce) {
+  for (std::size_t i = 0; i <= maxLibraryFolders; ++i) {
+    fs::create_directories(songsPath() / ("f" + std::to_string(100000 + i)));
+  }
+  testing::internal::CaptureStderr();
+  const std::vector<SongEntry> songs = readSongLibrary();
+  readSongLibrary();
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(songs.size(), maxLibraryFolders + 1) << "the built-in song and the most folders";
+  EXPECT_EQ(find(songs, "f" + std::to_string(100000 + maxLibraryFolders)), nullptr) << "the last by name left out";
+  EXPECT_NE(find(songs, "f100000"), nullptr);
+  std::size_t overflows = 0;
+  for (std::size_t at = warnings.find("entries; the first"); at != std::string::npos;
+       at = warnings.find("entries; the first", at + 1)) {
+    ++overflows;
+  }
+  EXPECT_EQ(overflows, 1U);
+}
+
 TEST_F(SongLibraryTest, ARefusedFolderIsWarnedAboutOnceARun) {
   writeFile(songsPath() / "broken" / "chart.txt", "");
   writeSong("fine", chartText("Fine", goodNotes));
